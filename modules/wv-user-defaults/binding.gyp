@@ -1,0 +1,33 @@
+{
+  'target_defaults': {
+    # NODE_MODULE casts the one-argument register function to the host's
+    # three-argument type; the host's extra arguments are ignored by design.
+    'cflags_cc': ['-std=c++17', '-Wall', '-Wextra', '-Wno-cast-function-type'],
+    'include_dirs': [
+      "<!(node -e \"require('nan')\")",
+      "<!(node -p \"require('wv-native-frame').include\")",
+    ],
+    'xcode_settings': {
+      'CLANG_CXX_LANGUAGE_STANDARD': 'c++17',
+      'MACOSX_DEPLOYMENT_TARGET': '10.10',
+      'WARNING_CFLAGS': ['-Wall', '-Wextra', '-Wno-cast-function-type'],
+    },
+  },
+  'targets': [
+    {
+      'target_name': 'wv_user_defaults',
+      'sources': ['src/bindings.cc', 'src/user-defaults.cc'],
+      'conditions': [
+        ['OS=="mac"', {
+          'sources': ['src/user-defaults_mac.mm'],
+          'link_settings': {'libraries': ['$(SDKROOT)/System/Library/Frameworks/Foundation.framework']},
+        }],
+        ['OS=="linux"', {'sources': ['src/user-defaults_linux.cc']}],
+      ],
+    },
+    {
+      'target_name': 'wv_user_defaults_scripted',
+      'sources': ['src/bindings.cc', 'src/user-defaults.cc', 'src/user-defaults_scripted.cc'],
+    },
+  ],
+}

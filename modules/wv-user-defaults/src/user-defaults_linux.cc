@@ -1,0 +1,104 @@
+// The per-user store on Linux: one file per key in
+// $XDG_CONFIG_HOME/<program>/user-defaults/, which other programs (and a
+// shell's echo) can write. <program> is the running executable's file name,
+// the domain macOS gives a program that is not an app bundle.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include <wv/utf8.h>
+
+#include "user-defaults.h"
+
+namespace userdefaults {
+namespace {
+
+constexpr size_t kMaxValueBytes = 64 * 1024;
+
+bool IsAbsolute(const char* folder) { return folder != nullptr && folder[0] == '/'; }
+
+std::string ExecutableName() {
+  char target[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", target, sizeof(target) - 1);
+  if (length <= 0) return "";
+  std::string_view path(target, static_cast<size_t>(length));
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// Empty when there is no usable folder.
+std::string ResolveStoreFolder() {
+  const std::string domain = ExecutableName();
+  if (domain.empty()) return "";
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (IsAbsolute(config)) {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!IsAbsolute(home)) return "";
+    base = std::string(home) + "/.config";
+  }
+  return base + "/" + domain + "/user-defaults/";
+}
+
+const std::string storeFolder = ResolveStoreFolder();
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+void ReadAll(int fd, std::string* bytes, size_t size) {
+  bytes->resize(size);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = read(fd, bytes->data() + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  bytes->resize(done);
+}
+
+}  // namespace
+
+namespace store {
+
+bool Available() { return !storeFolder.empty(); }
+
+std::optional<std::string> StringForKey(const char* key) {
+  // O_NONBLOCK: a FIFO planted under a key's name must not stall the call.
+  FileDescriptor file(open((storeFolder + key).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) return std::nullopt;
+  struct stat status;
+  if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  if (status.st_size < 0 || static_cast<size_t>(status.st_size) > kMaxValueBytes) {
+    return std::nullopt;
+  }
+  std::string value;
+  ReadAll(file.get(), &value, static_cast<size_t>(status.st_size));
+  if (!value.empty() && value.back() == '\n') value.pop_back();
+  if (!wv::IsValidUtf8(value)) return std::string();
+  return value;
+}
+
+void RemoveObjectForKey(const char* key) { unlink((storeFolder + key).c_str()); }
+
+}  // namespace store
+}  // namespace userdefaults

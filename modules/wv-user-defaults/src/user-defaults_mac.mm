@@ -1,0 +1,42 @@
+// The application's user defaults on macOS.
+#import <Foundation/Foundation.h>
+
+#include "user-defaults.h"
+
+namespace userdefaults {
+namespace {
+
+NSUserDefaults* StandardDefaults() {
+  @autoreleasepool {
+    return [NSUserDefaults standardUserDefaults];
+  }
+}
+
+}  // namespace
+
+// The shared instance is the platform's for the life of the process: neither
+// retained nor released here.
+NSUserDefaults* defaults = StandardDefaults();
+
+namespace store {
+
+bool Available() { return defaults != nil; }
+
+std::optional<std::string> StringForKey(const char* key) {
+  @autoreleasepool {
+    NSString* value = [defaults stringForKey:[NSString stringWithUTF8String:key]];
+    if (value == nil) return std::nullopt;
+    // Copied before the pool drains; a text with no UTF-8 form reads empty.
+    const char* text = [value UTF8String];
+    return std::string(text != nullptr ? text : "");
+  }
+}
+
+void RemoveObjectForKey(const char* key) {
+  @autoreleasepool {
+    [defaults removeObjectForKey:[NSString stringWithUTF8String:key]];
+  }
+}
+
+}  // namespace store
+}  // namespace userdefaults
