@@ -1,0 +1,179 @@
+#!/usr/bin/env node
+'use strict';
+
+// Prints what the five native modules report on this machine. With --json the
+// same report is printed as one JSON document.
+
+const DRIVE_TIMEOUT_MS = 30000;
+
+function load(name) {
+  try {
+    return { module: require(name) };
+  } catch (error) {
+    return { missing: error.message.split('\n')[0] };
+  }
+}
+
+function readDrives(reader) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no answer from readDrives')), DRIVE_TIMEOUT_MS);
+    reader.readDrives((drives) => {
+      clearTimeout(timer);
+      resolve(drives);
+    });
+  });
+}
+
+async function collect() {
+  const report = {};
+
+  const profile = load('wv-user-defaults');
+  if (profile.module) {
+    const values = profile.module.getUserDefaults();
+    report.profile = { stored: Object.values(values).some((value) => value !== ''), values };
+  } else {
+    report.profile = { missing: profile.missing };
+  }
+
+  const reader = load('wv-drive-reader');
+  if (reader.module) {
+    try {
+      report.drives = await readDrives(reader.module);
+    } catch (error) {
+      report.drives = { missing: error.message };
+    }
+  } else {
+    report.drives = { missing: reader.missing };
+  }
+
+  const lang = load('wv-lang');
+  report.inputSources = lang.module ? lang.module.listKeyboardLanguages() : { missing: lang.missing };
+
+  const elevated = load('wv-elevated');
+  report.elevation = elevated.module
+    ? {
+        isElevated: elevated.module.isElevated(),
+        isScreenCaptureAllowed: elevated.module.isScreenCaptureAllowed(),
+      }
+    : { missing: elevated.missing };
+
+  const speech = load('wv-speech');
+  report.speech = speech.module
+    ? { voices: speech.module.getVoices(), isSpeaking: speech.module.isSpeaking() }
+    : { missing: speech.missing };
+
+  return report;
+}
+
+function table(rows, columns) {
+  const widths = columns.map((column) =>
+    Math.max(column.length, ...rows.map((row) => String(row[column]).length))
+  );
+  const line = (cells) => '  ' + cells.map((cell, i) => String(cell).padEnd(widths[i])).join('  ');
+  return [line(columns), line(widths.map((w) => '-'.repeat(w))), ...rows.map((row) => line(columns.map((c) => row[c])))].join('\n');
+}
+
+function formatSize(bytes) {
+  const units = ['B', 'KiB', 'MiB', 'GiB', 'TiB'];
+  let value = bytes;
+  let unit = 0;
+  while (value >= 1024 && unit < units.length - 1) {
+    value /= 1024;
+    unit += 1;
+  }
+  return `${value.toFixed(unit === 0 ? 0 : 1)} ${units[unit]}`;
+}
+
+function section(title, body) {
+  return `${title}\n${body}\n`;
+}
+
+function missing(part) {
+  return part && !Array.isArray(part) && part.missing ? `  unavailable: ${part.missing}` : null;
+}
+
+function render(report) {
+  const out = [];
+
+  const profile = report.profile;
+  out.push(
+    section(
+      'Student profile (wv-user-defaults)',
+      missing(profile) ||
+        [
+          `  stored:    ${profile.stored ? 'yes' : 'no profile stored'}`,
+          ...Object.entries(profile.values).map(([key, value]) => `  ${`${key}:`.padEnd(10)} ${value === '' ? '(empty)' : value}`),
+        ].join('\n')
+    )
+  );
+
+  const drives = report.drives;
+  out.push(
+    section(
+      'Drives (wv-drive-reader)',
+      missing(drives) ||
+        (drives.length === 0
+          ? '  no volumes reported'
+          : table(
+              drives.map((d) => ({
+                path: d.path,
+                device: d.device || '-',
+                name: d.description || '-',
+                free: d.hasError ? '-' : formatSize(d.size),
+                flags: [d.readonly && 'read-only', d.removable && 'removable', d.usb && 'usb'].filter(Boolean).join(',') || '-',
+                error: d.hasError ? d.error : '',
+              })),
+              ['path', 'device', 'name', 'free', 'flags', 'error']
+            ))
+    )
+  );
+
+  const sources = report.inputSources;
+  out.push(
+    section(
+      'Keyboard input sources (wv-lang)',
+      missing(sources) ||
+        (sources.length === 0
+          ? '  none (no display, or no keyboard extension)'
+          : sources.map((s) => `  ${s.active ? '*' : ' '} [${s.key}] ${s.name}`).join('\n'))
+    )
+  );
+
+  const elevation = report.elevation;
+  out.push(
+    section(
+      'Elevation and screen capture (wv-elevated)',
+      missing(elevation) ||
+        [
+          `  elevated:                 ${elevation.isElevated ? 'yes' : 'no'}`,
+          `  screen capture allowed:   ${elevation.isScreenCaptureAllowed ? 'yes' : 'no'}`,
+        ].join('\n')
+    )
+  );
+
+  const speech = report.speech;
+  out.push(
+    section(
+      'Speech (wv-speech)',
+      missing(speech) ||
+        [
+          speech.voices.length === 0
+            ? '  voices:   none (no speech engine)'
+            : speech.voices.map((v) => `  voice: ${v.name} (${v.lang})${v.localService ? ' local' : ''}`).join('\n'),
+          `  speaking: ${speech.isSpeaking ? 'yes' : 'no'}`,
+        ].join('\n')
+    )
+  );
+
+  return out.join('\n');
+}
+
+async function main() {
+  const report = await collect();
+  process.stdout.write(process.argv.includes('--json') ? `${JSON.stringify(report, null, 2)}\n` : render(report));
+}
+
+main().catch((error) => {
+  console.error(error.stack || error.message);
+  process.exitCode = 1;
+});
