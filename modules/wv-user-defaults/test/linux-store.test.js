@@ -9,6 +9,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { childEnv } = require('wv-native-frame/testing');
 
 const linux = process.platform === 'linux';
 const moduleDir = path.join(__dirname, '..');
@@ -20,7 +21,7 @@ function run(env, action = 'get') {
     const m = require(${JSON.stringify(moduleDir)});
     if (${JSON.stringify(action)} === 'delete') m.delete();
     process.stdout.write(JSON.stringify(m.getUserDefaults()));`;
-  const out = execFileSync(process.execPath, ['-e', script], { env, encoding: 'utf8', timeout: 20000 });
+  const out = execFileSync(process.execPath, ['-e', script], { env: childEnv(env), encoding: 'utf8', timeout: 20000 });
   return JSON.parse(out);
 }
 
