@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds every module (production and scripted builds) with AddressSanitizer
+# and UndefinedBehaviorSanitizer in a scratch copy of the tree, then runs the
+# whole node --test suite on those builds with the sanitizer runtime preloaded
+# into the installed node. Any report fails the run.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+scratch="$(mktemp -d /tmp/wv-sanitize.XXXXXX)"
+trap 'rm -rf "$scratch"' EXIT
+
+mkdir -p "$scratch/modules"
+for dir in "$root"/modules/*/; do
+  name="$(basename "$dir")"
+  mkdir -p "$scratch/modules/$name"
+  tar -C "$dir" --exclude=./build --exclude=./node_modules -cf - . | tar -C "$scratch/modules/$name" -xf -
+done
+ln -s "$root/node_modules" "$scratch/node_modules"
+
+flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
+for dir in "$scratch"/modules/*/; do
+  [ -f "$dir/binding.gyp" ] || continue
+  echo "sanitize: building $(basename "$dir")"
+  (cd "$dir" && CFLAGS="$flags" CXXFLAGS="$flags" LDFLAGS="-fsanitize=address,undefined" \
+    node "$root/modules/wv-native-frame/build.js" --rebuild >"$dir/build.log" 2>&1) ||
+    { cat "$dir/build.log"; exit 1; }
+done
+
+# Node itself is not built with the sanitizers: its own allocations at exit
+# are not ours to judge, so leak checking is left to the leak check.
+export LD_PRELOAD="$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)"
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd "$scratch"
+node --test modules/*/test/ 2>&1 | tee "$scratch/test.log"
+status=${PIPESTATUS[0]}
+if grep -E "ERROR: AddressSanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer" "$scratch/test.log" >/dev/null; then
+  echo "sanitize: a sanitizer reported an error" >&2
+  exit 1
+fi
+exit "$status"
