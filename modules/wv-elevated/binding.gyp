@@ -1,0 +1,38 @@
+{
+  'target_defaults': {
+    # NODE_MODULE casts the one-argument register function to the host's
+    # three-argument type; the host's extra arguments are ignored by design.
+    'cflags_cc': ['-std=c++17', '-Wall', '-Wextra', '-Wno-cast-function-type'],
+    'include_dirs': [
+      "<!(node -e \"require('nan')\")",
+      "<!(node -p \"require('wv-native-frame').include\")",
+    ],
+    'xcode_settings': {
+      'CLANG_CXX_LANGUAGE_STANDARD': 'c++17',
+      'MACOSX_DEPLOYMENT_TARGET': '10.10',
+      'WARNING_CFLAGS': ['-Wall', '-Wextra', '-Wno-cast-function-type'],
+    },
+  },
+  'targets': [
+    {
+      'target_name': 'wv_elevated',
+      'sources': ['src/bindings.cc', 'src/elevated.cc'],
+      'conditions': [
+        ['OS=="mac"', {
+          'sources': ['src/elevated_mac.mm'],
+          'link_settings': {
+            'libraries': [
+              '$(SDKROOT)/System/Library/Frameworks/Foundation.framework',
+              '$(SDKROOT)/System/Library/Frameworks/CoreGraphics.framework',
+            ],
+          },
+        }],
+        ['OS=="linux"', {'sources': ['src/elevated_linux.cc']}],
+      ],
+    },
+    {
+      'target_name': 'wv_elevated_scripted',
+      'sources': ['src/bindings.cc', 'src/elevated.cc', 'src/elevated_scripted.cc'],
+    },
+  ],
+}

@@ -1,0 +1,43 @@
+// Whether the client runs with raised privileges, the run-elevated hand-off,
+// and whether the application may capture the screen.
+#ifndef MODULES_WV_ELEVATED_SRC_ELEVATED_H_
+#define MODULES_WV_ELEVATED_SRC_ELEVATED_H_
+
+#include <cstddef>
+#include <memory>
+
+namespace elevated {
+
+bool IsElevated();
+// Both texts are NUL-terminated UTF-8 owned by the caller and valid only for
+// the duration of the call.
+void RunElevated(char* first, char* second);
+// Allowed when the system does not guard capture, or when every on-screen
+// window carries a name key (an empty name counts).
+bool IsScreenCaptureAllowed();
+
+// What the screen-capture rule needs of the platform. One provider per
+// platform is linked in; tests link a scripted one.
+namespace platform {
+
+// True where an application may capture the screen only after the user has
+// granted it that right (on macOS: 10.15.0 or later).
+bool GuardsScreenCapture();
+
+// The on-screen windows, front to back, owned by this object and released
+// when it is destroyed.
+class WindowList {
+ public:
+  virtual ~WindowList() = default;
+  virtual size_t Count() const = 0;
+  // Whether the entry at index (below Count()) has a window-name key at all.
+  virtual bool HasNameKey(size_t index) const = 0;
+};
+
+// Null when the system gives no window list at all (not an empty one).
+std::unique_ptr<WindowList> CopyOnScreenWindows();
+
+}  // namespace platform
+}  // namespace elevated
+
+#endif  // MODULES_WV_ELEVATED_SRC_ELEVATED_H_

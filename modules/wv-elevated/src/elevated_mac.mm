@@ -1,0 +1,58 @@
+// macOS: the privilege question is answered yes and the run-elevated step
+// does nothing; only the screen-capture rule asks the system.
+#import <CoreGraphics/CoreGraphics.h>
+#import <Foundation/Foundation.h>
+
+#include "elevated.h"
+
+namespace elevated {
+namespace {
+
+// Owns the array that CGWindowListCopyWindowInfo returned (Copy rule).
+class CoreGraphicsWindowList : public platform::WindowList {
+ public:
+  explicit CoreGraphicsWindowList(CFArrayRef windows) : windows_(windows) {}
+  ~CoreGraphicsWindowList() override { CFRelease(windows_); }
+  CoreGraphicsWindowList(const CoreGraphicsWindowList&) = delete;
+  CoreGraphicsWindowList& operator=(const CoreGraphicsWindowList&) = delete;
+
+  size_t Count() const override { return static_cast<size_t>(CFArrayGetCount(windows_)); }
+
+  bool HasNameKey(size_t index) const override {
+    @autoreleasepool {
+      // Borrowed from the array; a CFDictionary answers NSDictionary messages.
+      NSDictionary* window =
+          (__bridge NSDictionary*)CFArrayGetValueAtIndex(windows_, static_cast<CFIndex>(index));
+      return window[(__bridge NSString*)kCGWindowName] != nil;
+    }
+  }
+
+ private:
+  CFArrayRef windows_;
+};
+
+}  // namespace
+
+bool IsElevated() { return true; }
+
+void RunElevated(char* /*first*/, char* /*second*/) {}
+
+namespace platform {
+
+// Screen Recording became a user-granted right in macOS 10.15.
+bool GuardsScreenCapture() {
+  @autoreleasepool {
+    const NSOperatingSystemVersion catalina = {10, 15, 0};
+    return [[NSProcessInfo processInfo] isOperatingSystemAtLeastVersion:catalina];
+  }
+}
+
+// NULL outside a GUI session or with no window server running.
+std::unique_ptr<WindowList> CopyOnScreenWindows() {
+  CFArrayRef windows = CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
+  if (windows == nullptr) return nullptr;
+  return std::make_unique<CoreGraphicsWindowList>(windows);
+}
+
+}  // namespace platform
+}  // namespace elevated
