@@ -36,6 +36,10 @@ class ScriptedWindowList : public platform::WindowList {
   }
 };
 
+v8::Local<v8::Object> Bytes(const std::string& text) {
+  return Nan::CopyBuffer(text.data(), static_cast<uint32_t>(text.size())).ToLocalChecked();
+}
+
 // load({ elevated?: boolean, guarded?: boolean, windows?: Array<{ name?: string }> | null })
 // replaces the platform and clears the record. guarded is the version test's
 // answer; a window whose object has no name property has no name key; windows
@@ -61,13 +65,16 @@ void CallsExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   info.GetReturnValue().Set(wv::script::Strings(info.GetIsolate(), calls));
 }
 
-// runs() gives one [first, second] pair of texts per RunElevated call.
+// runs() gives one [first, second] pair per RunElevated call, each text as a
+// Buffer of the bytes the backend received, up to their NUL.
 void RunsExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
   v8::Local<v8::Array> pairs = v8::Array::New(isolate, static_cast<int>(runs.size()));
   for (uint32_t i = 0; i < runs.size(); ++i) {
-    Nan::Set(pairs, i, wv::script::Strings(isolate, {runs[i].first, runs[i].second}))
-        .FromMaybe(false);
+    v8::Local<v8::Array> pair = v8::Array::New(isolate, 2);
+    Nan::Set(pair, 0, Bytes(runs[i].first)).FromMaybe(false);
+    Nan::Set(pair, 1, Bytes(runs[i].second)).FromMaybe(false);
+    Nan::Set(pairs, i, pair).FromMaybe(false);
   }
   info.GetReturnValue().Set(pairs);
 }
