@@ -1,0 +1,38 @@
+/**
+ * Whether the client runs with raised privileges. Always true: on macOS and
+ * Linux the client is treated as elevated without asking the system.
+ * Never throws; arguments are ignored.
+ */
+export function isElevated(): boolean;
+
+/**
+ * Hands two texts to the platform's run-elevated step. On macOS and Linux
+ * that step does nothing: neither text is run, opened or passed on.
+ *
+ * Each text reaches the native side as UTF-8, cut at its first U+0000.
+ * Arguments after the second are ignored.
+ *
+ * @throws {TypeError} "Wrong number of arguments" with fewer than two
+ *   arguments; else "Expected first argument to be string" when `first` is
+ *   not a primitive string (a `String` object, a number or `null` fails);
+ *   else "Expected second argument to be string". Nothing else happens then.
+ */
+export function runElevated(first: string, second: string): void;
+
+/**
+ * Whether the application may capture the screen, asked afresh on each call.
+ *
+ * - macOS before 10.15: true, without looking at any window.
+ * - macOS 10.15 and later: true when every on-screen window carries a name
+ *   key (an empty name counts; without the Screen Recording right the system
+ *   withholds other applications' window names); false at the first window
+ *   without one, and false when the system gives no window list at all
+ *   (outside a GUI session). An empty list gives true.
+ * - Linux: true in an X11 or console session, which has no capture
+ *   permission; false in a Wayland session (`WAYLAND_DISPLAY` set, or
+ *   `XDG_SESSION_TYPE` "wayland"), where each capture needs the user's consent
+ *   and no window list is shown to the client.
+ *
+ * Never throws; arguments are ignored.
+ */
+export function isScreenCaptureAllowed(): boolean;
