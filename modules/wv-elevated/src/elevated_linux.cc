@@ -10,10 +10,14 @@
 namespace elevated {
 namespace {
 
-bool IsSet(const char* name, const char* value = nullptr) {
-  const char* found = std::getenv(name);
-  if (found == nullptr || found[0] == '\0') return false;
-  return value == nullptr || std::strcmp(found, value) == 0;
+bool IsNonEmpty(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] != '\0';
+}
+
+bool Equals(const char* variable, const char* expected) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && std::strcmp(value, expected) == 0;
 }
 
 }  // namespace
@@ -25,13 +29,14 @@ void RunElevated(char* /*first*/, char* /*second*/) {}
 
 namespace platform {
 
-// Read on every call: the session is the environment the process was started
-// in, and an X11 client inside a Wayland session (XWayland) sees only the
-// other X11 clients, so it counts as guarded too.
+// Asked afresh on each call, like every answer of this module. An X11 client
+// inside a Wayland session (XWayland) reaches only the other X11 clients'
+// windows, so the session type alone counts as well.
 bool GuardsScreenCapture() {
-  return IsSet("WAYLAND_DISPLAY") || IsSet("XDG_SESSION_TYPE", "wayland");
+  return IsNonEmpty("WAYLAND_DISPLAY") || Equals("XDG_SESSION_TYPE", "wayland");
 }
 
+// A Wayland compositor shows a client no other client's windows.
 std::unique_ptr<WindowList> CopyOnScreenWindows() { return nullptr; }
 
 }  // namespace platform
