@@ -1,0 +1,8 @@
+// ApplicationServices brings CoreGraphics with it on macOS.
+#ifndef TOOLS_MAC_CHECK_INCLUDE_APPLICATIONSERVICES_APPLICATIONSERVICES_H_
+#define TOOLS_MAC_CHECK_INCLUDE_APPLICATIONSERVICES_APPLICATIONSERVICES_H_
+
+#include <CoreFoundation/CoreFoundation.h>
+#include <CoreGraphics/CoreGraphics.h>
+
+#endif  // TOOLS_MAC_CHECK_INCLUDE_APPLICATIONSERVICES_APPLICATIONSERVICES_H_
