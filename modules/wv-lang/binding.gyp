@@ -1,0 +1,43 @@
+{
+  'target_defaults': {
+    # NODE_MODULE casts the one-argument register function to the host's
+    # three-argument type; the host's extra arguments are ignored by design.
+    'cflags_cc': ['-std=c++17', '-Wall', '-Wextra', '-Wno-cast-function-type'],
+    'include_dirs': [
+      "<!(node -e \"require('nan')\")",
+      "<!(node -p \"require('wv-native-frame').include\")",
+    ],
+    'xcode_settings': {
+      'CLANG_CXX_LANGUAGE_STANDARD': 'c++17',
+      'MACOSX_DEPLOYMENT_TARGET': '10.10',
+      'WARNING_CFLAGS': ['-Wall', '-Wextra', '-Wno-cast-function-type'],
+    },
+  },
+  'targets': [
+    {
+      'target_name': 'wv_lang',
+      'sources': ['src/bindings.cc', 'src/lang.cc', 'src/key.cc'],
+      'conditions': [
+        ['OS=="mac"', {
+          'sources': ['src/lang_mac.mm'],
+          'link_settings': {
+            'libraries': [
+              '$(SDKROOT)/System/Library/Frameworks/Carbon.framework',
+              '$(SDKROOT)/System/Library/Frameworks/Foundation.framework',
+            ],
+          },
+        }],
+        # libxcb and libxcb-xkb are opened at run time; only their headers
+        # are needed to build.
+        ['OS=="linux"', {
+          'sources': ['src/lang_linux.cc', 'src/xcb_library.cc', 'src/x11_keyboard.cc'],
+          'link_settings': {'libraries': ['-ldl', '-pthread']},
+        }],
+      ],
+    },
+    {
+      'target_name': 'wv_lang_scripted',
+      'sources': ['src/bindings.cc', 'src/lang.cc', 'src/key.cc', 'src/lang_scripted.cc'],
+    },
+  ],
+}

@@ -1,0 +1,103 @@
+// The keyboard input sources the user can switch to, and switching between
+// them. The listing and selection rules are written once, in lang.cc, over
+// the narrow platform interface below; one provider per platform is linked
+// in, and test builds link a scripted one.
+#ifndef MODULES_WV_LANG_SRC_LANG_H_
+#define MODULES_WV_LANG_SRC_LANG_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lang {
+
+// One listed keyboard input source.
+struct KeyboardLanguage {
+  bool active;
+  // The source's position in the platform's whole list of enabled sources,
+  // as shortest decimal text.
+  std::string key;
+  // Localized display name, UTF-8.
+  std::string name;
+};
+
+// Ascending by position. Asks the platform afresh on every call.
+std::vector<KeyboardLanguage> ListKeyboardLanguages();
+
+// Resolves the key against a list fetched now. A key that names no position
+// of that list selects nothing.
+void SetKeyboardLanguage(std::string key);
+
+namespace platform {
+
+// Stands for one platform object (a category, a name), handed out by the
+// provider. Equal tokens are the same object; texts are never compared.
+// Tokens stay meaningful while the list or source that gave them is held.
+using ObjectToken = std::uintptr_t;
+inline constexpr ObjectToken kNoObject = 0;
+
+enum class SourceFlag { kSelectCapable, kEnabled };
+
+class CurrentKeyboardSource;
+
+// The platform's list of enabled input sources of every category, fetched
+// once and released when this object goes. Positions run from 0 to Count()-1;
+// callers never pass another.
+class SourceList {
+ public:
+  static SourceList Fetch();
+
+  SourceList(SourceList&&) noexcept;
+  SourceList& operator=(SourceList&&) noexcept;
+  ~SourceList();
+
+  size_t Count() const;
+  ObjectToken Category(size_t position) const;
+  // Absent when the source does not carry the flag.
+  std::optional<bool> Flag(size_t position, SourceFlag flag) const;
+  ObjectToken LocalizedName(size_t position) const;
+  // Absent when the source has no name or it has no UTF-8 form.
+  std::optional<std::string> LocalizedNameText(size_t position) const;
+  // Whatever the platform answers is not reported.
+  void Select(size_t position) const;
+
+  struct State;
+
+ private:
+  explicit SourceList(std::unique_ptr<State> state);
+  friend class CurrentKeyboardSource;
+
+  std::unique_ptr<State> state_;
+};
+
+// The source that now receives keyboard input, fetched in the same pass as
+// a list and released when this object goes.
+class CurrentKeyboardSource {
+ public:
+  static CurrentKeyboardSource Fetch(const SourceList& list);
+
+  CurrentKeyboardSource(CurrentKeyboardSource&&) noexcept;
+  CurrentKeyboardSource& operator=(CurrentKeyboardSource&&) noexcept;
+  ~CurrentKeyboardSource();
+
+  // kNoObject when the platform reports no current source.
+  ObjectToken LocalizedName() const;
+
+  struct State;
+
+ private:
+  explicit CurrentKeyboardSource(std::unique_ptr<State> state);
+
+  std::unique_ptr<State> state_;
+};
+
+// The one category object that every keyboard input source carries.
+ObjectToken KeyboardCategory();
+
+}  // namespace platform
+}  // namespace lang
+
+#endif  // MODULES_WV_LANG_SRC_LANG_H_

@@ -1,0 +1,81 @@
+// Input sources on Linux: the keyboard groups of the X display in DISPLAY.
+// Each group is one enabled, select-capable keyboard source, in group order;
+// its name is the group's name as the server gives it, and the current
+// source is the locked group. Two groups of one layout share a name atom, so
+// a source is identified by its group index, not by its name.
+#include <utility>
+#include <vector>
+
+#include "lang.h"
+#include "x11_keyboard.h"
+
+namespace lang {
+namespace platform {
+namespace {
+
+constexpr ObjectToken kKeyboardCategory = 1;
+
+ObjectToken GroupToken(size_t group) { return static_cast<ObjectToken>(group) + 1; }
+
+}  // namespace
+
+struct SourceList::State {
+  x11::KeyboardSession session;
+  std::optional<x11::KeyboardGroups> groups = session.ReadGroups();
+  // Asked for all at once, the first time a name is read.
+  std::optional<std::vector<std::optional<std::string>>> names;
+};
+
+struct CurrentKeyboardSource::State {
+  ObjectToken name = kNoObject;
+};
+
+SourceList::SourceList(std::unique_ptr<State> state) : state_(std::move(state)) {}
+SourceList::SourceList(SourceList&&) noexcept = default;
+SourceList& SourceList::operator=(SourceList&&) noexcept = default;
+SourceList::~SourceList() = default;
+
+SourceList SourceList::Fetch() { return SourceList(std::make_unique<State>()); }
+
+size_t SourceList::Count() const { return state_->groups ? state_->groups->count : 0; }
+
+ObjectToken SourceList::Category(size_t) const { return kKeyboardCategory; }
+
+std::optional<bool> SourceList::Flag(size_t, SourceFlag) const { return true; }
+
+ObjectToken SourceList::LocalizedName(size_t position) const {
+  if (state_->groups->nameAtoms[position] == XCB_ATOM_NONE) return kNoObject;
+  return GroupToken(position);
+}
+
+std::optional<std::string> SourceList::LocalizedNameText(size_t position) const {
+  if (!state_->names) {
+    const x11::KeyboardGroups& groups = *state_->groups;
+    state_->names = state_->session.ReadNames(
+        std::vector<xcb_atom_t>(groups.nameAtoms.begin(), groups.nameAtoms.begin() + groups.count));
+  }
+  return (*state_->names)[position];
+}
+
+void SourceList::Select(size_t position) const { state_->session.LockGroup(position); }
+
+CurrentKeyboardSource::CurrentKeyboardSource(std::unique_ptr<State> state)
+    : state_(std::move(state)) {}
+CurrentKeyboardSource::CurrentKeyboardSource(CurrentKeyboardSource&&) noexcept = default;
+CurrentKeyboardSource& CurrentKeyboardSource::operator=(CurrentKeyboardSource&&) noexcept = default;
+CurrentKeyboardSource::~CurrentKeyboardSource() = default;
+
+// Read in the same answer as the list's groups, so both describe one moment.
+CurrentKeyboardSource CurrentKeyboardSource::Fetch(const SourceList& list) {
+  auto state = std::make_unique<State>();
+  const std::optional<x11::KeyboardGroups>& groups = list.state_->groups;
+  if (groups && groups->lockedGroup < groups->count) state->name = GroupToken(groups->lockedGroup);
+  return CurrentKeyboardSource(std::move(state));
+}
+
+ObjectToken CurrentKeyboardSource::LocalizedName() const { return state_->name; }
+
+ObjectToken KeyboardCategory() { return kKeyboardCategory; }
+
+}  // namespace platform
+}  // namespace lang

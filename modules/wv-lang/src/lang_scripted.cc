@@ -1,0 +1,178 @@
+// Test builds only: serves a list of input sources that the test supplies and
+// records what the logic asks of the platform, in order.
+#include <wv/frame.h>
+#include <wv/script.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "key.h"
+#include "lang.h"
+
+namespace lang {
+namespace platform {
+namespace {
+
+constexpr ObjectToken kKeyboardCategory = 1;
+constexpr ObjectToken kOtherCategory = 2;
+// Reads like the keyboard category but is another object.
+constexpr ObjectToken kLookalikeKeyboardCategory = 3;
+constexpr ObjectToken kFirstNameObject = 100;
+// The name of a current source that is not in the list.
+constexpr ObjectToken kOutsideNameObject = 99;
+
+struct ScriptedSource {
+  ObjectToken category = kOtherCategory;
+  std::optional<bool> selectCapable;
+  std::optional<bool> enabled;
+  ObjectToken name = kNoObject;
+  std::string nameText;
+};
+
+std::vector<ScriptedSource> sources;
+ObjectToken currentName = kNoObject;
+std::vector<std::string> calls;
+
+ObjectToken CategoryToken(const std::optional<std::string>& category) {
+  if (category == "keyboard") return kKeyboardCategory;
+  if (category == "keyboard-lookalike") return kLookalikeKeyboardCategory;
+  return kOtherCategory;
+}
+
+std::optional<bool> OptionalFlag(v8::Local<v8::Object> object, const char* key) {
+  if (!wv::script::Has(object, key)) return std::nullopt;
+  return wv::script::Bool(object, key);
+}
+
+// load({ sources: [{ category: "keyboard" | "keyboard-lookalike" | "other",
+//                    selectCapable?, enabled?, name? }],
+//        current?: position | { name } | null })
+// A flag or name left out is missing from the source. Every source has a
+// name object of its own; current: p makes the current source share the
+// name object of the source at p, current: { name } gives it a name object
+// that no listed source has, and null or nothing means no current source.
+void LoadExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  sources.clear();
+  currentName = kNoObject;
+  calls.clear();
+  if (!info[0]->IsObject()) return;
+  v8::Local<v8::Object> script = info[0].As<v8::Object>();
+  for (v8::Local<v8::Object> item : wv::script::Objects(script, "sources")) {
+    ScriptedSource source;
+    source.category = CategoryToken(wv::script::String(item, "category"));
+    source.selectCapable = OptionalFlag(item, "selectCapable");
+    source.enabled = OptionalFlag(item, "enabled");
+    if (std::optional<std::string> name = wv::script::String(item, "name")) {
+      source.name = kFirstNameObject + sources.size();
+      source.nameText = *name;
+    }
+    sources.push_back(source);
+  }
+  v8::Local<v8::Value> current = wv::script::Get(script, "current");
+  if (current.IsEmpty()) return;
+  if (current->IsNumber()) {
+    const double position = current.As<v8::Number>()->Value();
+    if (position >= 0 && position < sources.size()) {
+      currentName = sources[static_cast<size_t>(position)].name;
+    }
+  } else if (current->IsObject() && !current->IsNull()) {
+    currentName = kOutsideNameObject;
+  }
+}
+
+// calls() gives "create list", "copy current", "select N", "release list"
+// and "release current", in the order made.
+void CallsExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  info.GetReturnValue().Set(wv::script::Strings(info.GetIsolate(), calls));
+}
+
+// readKey(text) gives the position a key reads as, or null when none is read.
+void ReadKeyExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  if (!info[0]->IsString()) return;
+  const std::optional<int32_t> position = ReadKey(wv::ToUtf8String(info[0]));
+  if (position) {
+    info.GetReturnValue().Set(*position);
+  } else {
+    info.GetReturnValue().SetNull();
+  }
+}
+
+const wv::ScriptedMethod loadMethod("load", LoadExport);
+const wv::ScriptedMethod callsMethod("calls", CallsExport);
+const wv::ScriptedMethod readKeyMethod("readKey", ReadKeyExport);
+
+}  // namespace
+
+// The list is a copy, so a load() between fetch and release changes nothing
+// already fetched, as with a platform list.
+struct SourceList::State {
+  explicit State(std::vector<ScriptedSource> copy) : sources(std::move(copy)) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() { calls.push_back("release list"); }
+
+  const std::vector<ScriptedSource> sources;
+};
+
+struct CurrentKeyboardSource::State {
+  explicit State(ObjectToken currentName) : name(currentName) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() { calls.push_back("release current"); }
+
+  const ObjectToken name;
+};
+
+SourceList::SourceList(std::unique_ptr<State> state) : state_(std::move(state)) {}
+SourceList::SourceList(SourceList&&) noexcept = default;
+SourceList& SourceList::operator=(SourceList&&) noexcept = default;
+SourceList::~SourceList() = default;
+
+SourceList SourceList::Fetch() {
+  calls.push_back("create list");
+  return SourceList(std::make_unique<State>(sources));
+}
+
+size_t SourceList::Count() const { return state_->sources.size(); }
+
+ObjectToken SourceList::Category(size_t position) const {
+  return state_->sources[position].category;
+}
+
+std::optional<bool> SourceList::Flag(size_t position, SourceFlag flag) const {
+  const ScriptedSource& source = state_->sources[position];
+  return flag == SourceFlag::kSelectCapable ? source.selectCapable : source.enabled;
+}
+
+ObjectToken SourceList::LocalizedName(size_t position) const {
+  return state_->sources[position].name;
+}
+
+std::optional<std::string> SourceList::LocalizedNameText(size_t position) const {
+  const ScriptedSource& source = state_->sources[position];
+  if (source.name == kNoObject) return std::nullopt;
+  return source.nameText;
+}
+
+void SourceList::Select(size_t position) const {
+  calls.push_back("select " + std::to_string(position));
+}
+
+CurrentKeyboardSource::CurrentKeyboardSource(std::unique_ptr<State> state)
+    : state_(std::move(state)) {}
+CurrentKeyboardSource::CurrentKeyboardSource(CurrentKeyboardSource&&) noexcept = default;
+CurrentKeyboardSource& CurrentKeyboardSource::operator=(CurrentKeyboardSource&&) noexcept = default;
+CurrentKeyboardSource::~CurrentKeyboardSource() = default;
+
+CurrentKeyboardSource CurrentKeyboardSource::Fetch(const SourceList&) {
+  calls.push_back("copy current");
+  return CurrentKeyboardSource(std::make_unique<State>(currentName));
+}
+
+ObjectToken CurrentKeyboardSource::LocalizedName() const { return state_->name; }
+
+ObjectToken KeyboardCategory() { return kKeyboardCategory; }
+
+}  // namespace platform
+}  // namespace lang

@@ -1,0 +1,309 @@
+#include "x11_keyboard.h"
+
+#include <poll.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include <wv/utf8.h>
+
+namespace x11 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <typename Reply>
+struct FreeReply {
+  void operator()(Reply* reply) const { std::free(reply); }
+};
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, FreeReply<Reply>>;
+
+// The connection with XKB set up on it, or null. Blocks as long as the server
+// takes, so it runs on a thread of its own (ConnectAttempt).
+xcb_connection_t* ConnectWithKeyboardExtension(const XcbLibrary& xcb, const std::string& display) {
+  xcb_connection_t* connection = xcb.connect(display.c_str(), nullptr);
+  // xcb_connect never returns null; a failed connection must still be freed.
+  if (xcb.connectionHasError(connection) != 0) {
+    xcb.disconnect(connection);
+    return nullptr;
+  }
+  // Asked here, off the caller's thread: XCB waits for this answer without a
+  // time limit, then keeps it for every later request on the connection.
+  const xcb_query_extension_reply_t* extension = xcb.getExtensionData(connection, xcb.xkbId);
+  bool usable = extension != nullptr && extension->present != 0;
+  if (usable) {
+    xcb_xkb_use_extension_cookie_t cookie =
+        xcb.xkbUseExtension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION);
+    ReplyPtr<xcb_xkb_use_extension_reply_t> reply(
+        xcb.xkbUseExtensionReply(connection, cookie, nullptr));
+    usable = reply != nullptr && reply->supported != 0;
+  }
+  if (!usable) {
+    xcb.disconnect(connection);
+    return nullptr;
+  }
+  return connection;
+}
+
+// One connect on its own thread. The caller waits for it only up to its
+// deadline; a connect still running then (a stopped server) is left to
+// finish, and a later call takes its connection. Shared by the caller and the
+// thread, so whichever lets go last frees a connection nobody took.
+struct ConnectAttempt {
+  ConnectAttempt(const XcbLibrary& library, std::string displayName)
+      : xcb(library), display(std::move(displayName)) {}
+  ConnectAttempt(const ConnectAttempt&) = delete;
+  ConnectAttempt& operator=(const ConnectAttempt&) = delete;
+  ~ConnectAttempt() {
+    if (connection != nullptr) xcb.disconnect(connection);
+  }
+
+  const XcbLibrary& xcb;
+  const std::string display;
+  const Clock::time_point deadline = Clock::now() + kServerWaitBound;
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  xcb_connection_t* connection = nullptr;
+};
+
+// The thread's start routine; owns the shared reference it is given.
+void* RunAttempt(void* argument) {
+  std::unique_ptr<std::shared_ptr<ConnectAttempt>> reference(
+      static_cast<std::shared_ptr<ConnectAttempt>*>(argument));
+  ConnectAttempt* attempt = reference->get();
+  xcb_connection_t* connection = ConnectWithKeyboardExtension(attempt->xcb, attempt->display);
+  std::lock_guard<std::mutex> lock(attempt->mutex);
+  attempt->connection = connection;
+  attempt->done = true;
+  attempt->finished.notify_all();
+  return nullptr;
+}
+
+// pthreads rather than std::thread: a thread that cannot be made is an error
+// code to answer with an empty result, and this build has no exceptions.
+bool StartDetached(std::shared_ptr<ConnectAttempt> attempt) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  auto* reference = new std::shared_ptr<ConnectAttempt>(std::move(attempt));
+  pthread_t thread;
+  const bool started = pthread_create(&thread, &attributes, RunAttempt, reference) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) delete reference;
+  return started;
+}
+
+// The connection kept between calls, and the connect under way, if any. Only
+// the JavaScript thread touches this (the module is not context-aware, so it
+// never runs on worker threads); the attempt thread touches its attempt only.
+class ConnectionKeeper {
+ public:
+  explicit ConnectionKeeper(const XcbLibrary& xcb) : xcb_(xcb) {}
+
+  // Null when there is no display, no server answering by the deadline, or
+  // no XKB on it.
+  xcb_connection_t* Acquire(Clock::time_point deadline) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') {
+      Drop();
+      attempt_.reset();
+      return nullptr;
+    }
+    if (connection_ != nullptr && display_ == display &&
+        xcb_.connectionHasError(connection_) == 0) {
+      return connection_;
+    }
+    Drop();
+    // A connect to another display is no longer wanted; its thread frees
+    // what it gets.
+    if (attempt_ != nullptr && attempt_->display != display) attempt_.reset();
+    if (attempt_ == nullptr && !Start(display)) return nullptr;
+
+    std::unique_lock<std::mutex> lock(attempt_->mutex);
+    // The attempt's own deadline too: while one connect hangs, later calls
+    // do not wait for it again.
+    const Clock::time_point until = std::min(deadline, attempt_->deadline);
+    if (!attempt_->finished.wait_until(lock, until, [this] { return attempt_->done; })) {
+      return nullptr;
+    }
+    connection_ = std::exchange(attempt_->connection, nullptr);
+    display_ = attempt_->display;
+    lock.unlock();
+    attempt_.reset();
+    return connection_;
+  }
+
+  void Drop() {
+    if (connection_ != nullptr) xcb_.disconnect(connection_);
+    connection_ = nullptr;
+  }
+
+ private:
+  bool Start(const std::string& display) {
+    attempt_ = std::make_shared<ConnectAttempt>(xcb_, display);
+    if (StartDetached(attempt_)) return true;
+    attempt_.reset();
+    return false;
+  }
+
+  const XcbLibrary& xcb_;
+  xcb_connection_t* connection_ = nullptr;
+  std::string display_;
+  std::shared_ptr<ConnectAttempt> attempt_;
+};
+
+// Never destroyed: its attempt may outlive the static destructors at exit.
+ConnectionKeeper* Keeper(const XcbLibrary& xcb) {
+  static ConnectionKeeper* const keeper = new ConnectionKeeper(xcb);
+  return keeper;
+}
+
+// Atom names are bytes; XKB group names are UTF-8 in practice, and anything
+// else is read as Latin-1, the X protocol's own string encoding.
+std::string AtomText(const char* bytes, size_t length) {
+  std::string text(bytes, length);
+  if (wv::IsValidUtf8(text)) return text;
+  std::string utf8;
+  for (unsigned char byte : text) {
+    if (byte < 0x80) {
+      utf8.push_back(static_cast<char>(byte));
+    } else {
+      utf8.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+      utf8.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+    }
+  }
+  return utf8;
+}
+
+int MillisecondsUntil(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+}  // namespace
+
+KeyboardSession::KeyboardSession()
+    : xcb_(Xcb()), connection_(nullptr), deadline_(Clock::now() + kServerWaitBound) {
+  if (xcb_ == nullptr) return;
+  connection_ = Keeper(*xcb_)->Acquire(deadline_);
+  DiscardEvents();
+}
+
+KeyboardSession::~KeyboardSession() { DiscardEvents(); }
+
+std::optional<KeyboardGroups> KeyboardSession::ReadGroups() {
+  if (connection_ == nullptr) return std::nullopt;
+  const xcb_xkb_device_spec_t keyboard = XCB_XKB_ID_USE_CORE_KBD;
+  const unsigned int controls = xcb_->xkbGetControls(connection_, keyboard).sequence;
+  const unsigned int names =
+      xcb_->xkbGetNames(connection_, keyboard, XCB_XKB_NAME_DETAIL_GROUP_NAMES).sequence;
+  const unsigned int state = xcb_->xkbGetState(connection_, keyboard).sequence;
+  if (!Flush()) return std::nullopt;
+
+  ReplyPtr<xcb_xkb_get_controls_reply_t> controlsReply(
+      static_cast<xcb_xkb_get_controls_reply_t*>(WaitForReply(controls)));
+  ReplyPtr<xcb_xkb_get_names_reply_t> namesReply(
+      static_cast<xcb_xkb_get_names_reply_t*>(WaitForReply(names)));
+  ReplyPtr<xcb_xkb_get_state_reply_t> stateReply(
+      static_cast<xcb_xkb_get_state_reply_t*>(WaitForReply(state)));
+  if (controlsReply == nullptr || namesReply == nullptr || stateReply == nullptr) {
+    return std::nullopt;
+  }
+
+  KeyboardGroups groups;
+  groups.count = std::min<size_t>(controlsReply->numGroups, kMaxGroups);
+  groups.lockedGroup = stateReply->lockedGroup;
+  // Only group names were asked for, so the reply's list holds one atom per
+  // set bit of groupNames, lowest group first. Its size is checked against
+  // the reply's length before it is read.
+  const size_t named = std::bitset<8>(namesReply->groupNames).count();
+  const bool onlyGroupNames = namesReply->which == XCB_XKB_NAME_DETAIL_GROUP_NAMES;
+  if (onlyGroupNames && named * sizeof(xcb_atom_t) <= namesReply->length * 4u) {
+    const auto* atoms = reinterpret_cast<const xcb_atom_t*>(namesReply.get() + 1);
+    size_t next = 0;
+    for (size_t group = 0; group < kMaxGroups; ++group) {
+      if ((namesReply->groupNames & (1u << group)) == 0) continue;
+      groups.nameAtoms[group] = atoms[next++];
+    }
+  }
+  return groups;
+}
+
+std::vector<std::optional<std::string>> KeyboardSession::ReadNames(
+    const std::vector<xcb_atom_t>& atoms) {
+  std::vector<std::optional<std::string>> names(atoms.size());
+  if (connection_ == nullptr) return names;
+  std::vector<unsigned int> requests(atoms.size(), 0);
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    if (atoms[i] != XCB_ATOM_NONE) requests[i] = xcb_->getAtomName(connection_, atoms[i]).sequence;
+  }
+  if (!Flush()) return names;
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    if (requests[i] == 0 || connection_ == nullptr) continue;
+    ReplyPtr<xcb_get_atom_name_reply_t> reply(
+        static_cast<xcb_get_atom_name_reply_t*>(WaitForReply(requests[i])));
+    if (reply == nullptr) continue;
+    names[i] = AtomText(xcb_->getAtomNameName(reply.get()),
+                        static_cast<size_t>(xcb_->getAtomNameNameLength(reply.get())));
+  }
+  return names;
+}
+
+void KeyboardSession::LockGroup(size_t group) {
+  if (connection_ == nullptr || group >= kMaxGroups) return;
+  xcb_->xkbLatchLockState(connection_, XCB_XKB_ID_USE_CORE_KBD, 0, 0, /*lockGroup=*/1,
+                          static_cast<uint8_t>(group), 0, /*latchGroup=*/0, 0);
+  // The server handles a client's requests in order: once the answer to a
+  // later request is in, the lock has been applied.
+  const unsigned int state = xcb_->xkbGetState(connection_, XCB_XKB_ID_USE_CORE_KBD).sequence;
+  if (!Flush()) return;
+  std::free(WaitForReply(state));
+}
+
+bool KeyboardSession::Flush() {
+  if (xcb_->flush(connection_) > 0) return true;
+  Fail();
+  return false;
+}
+
+void* KeyboardSession::WaitForReply(unsigned int sequence) {
+  while (connection_ != nullptr) {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_->pollForReply(connection_, sequence, &reply, &error) != 0) {
+      std::free(error);
+      if (reply == nullptr && xcb_->connectionHasError(connection_) != 0) Fail();
+      return reply;
+    }
+    const int wait = MillisecondsUntil(deadline_);
+    if (wait == 0) break;
+    pollfd socket{xcb_->getFileDescriptor(connection_), POLLIN, 0};
+    if (poll(&socket, 1, wait) < 0 && errno != EINTR) break;
+  }
+  Fail();
+  return nullptr;
+}
+
+// No events are selected, but the errors of requests sent without a reply
+// (a refused lock) arrive as events and would pile up.
+void KeyboardSession::DiscardEvents() {
+  if (connection_ == nullptr) return;
+  while (xcb_generic_event_t* event = xcb_->pollForEvent(connection_)) std::free(event);
+}
+
+void KeyboardSession::Fail() {
+  if (connection_ == nullptr) return;
+  connection_ = nullptr;
+  Keeper(*xcb_)->Drop();
+}
+
+}  // namespace x11
