@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Shows that check.sh bites: the untouched fixture and a copy of a real
+# adapter pass, and each deliberate mistake below, made in a temporary copy,
+# makes the check fail with the diagnostic expected for it.
+set -uo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+check="$here/check.sh"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+report() {
+  echo "$1"
+  [[ $1 == ok* ]] || failures=$((failures + 1))
+}
+
+# expect_pass LABEL FILE
+expect_pass() {
+  if output="$("$check" "$2" 2>&1)"; then
+    report "ok   $1 passes"
+  else
+    report "FAIL $1 should pass:"
+    sed 's/^/     /' <<<"$output"
+  fi
+}
+
+# expect_failure LABEL ORIGINAL FROM TO DIAGNOSTIC: copies ORIGINAL (with its
+# folder, so its quoted includes resolve), replaces the first FROM by TO and
+# expects the check to fail with DIAGNOSTIC in its output.
+expect_failure() {
+  local label="$1" original="$2" from="$3" to="$4" diagnostic="$5"
+  local copy="$work/$label"
+  mkdir -p "$copy"
+  cp "$(dirname "$original")"/* "$copy/"
+  local file="$copy/$(basename "$original")"
+  FROM="$from" TO="$to" perl -0pi -e 's/\Q$ENV{FROM}\E/$ENV{TO}/' "$file"
+  if cmp -s "$original" "$file"; then
+    report "FAIL $label: '$from' not found in $original, nothing was changed"
+    return
+  fi
+  if output="$("$check" "$file" 2>&1)"; then
+    report "FAIL $label: the check passed a file with '$to'"
+  elif grep -qF -- "$diagnostic" <<<"$output"; then
+    report "ok   $label fails: $(grep -m1 -F -- "$diagnostic" <<<"$output" | sed 's/^ *//')"
+  else
+    report "FAIL $label failed without '$diagnostic':"
+    sed 's/^/     /' <<<"$output"
+  fi
+}
+
+fixture="$here/selftest/fixture_mac.mm"
+adapter="$root/modules/wv-user-defaults/src/user-defaults_mac.mm"
+
+expect_pass "fixture" "$fixture"
+expect_pass "user-defaults adapter" "$adapter"
+
+expect_failure selector-typo "$adapter" "stringForKey:" "stringForKy:" \
+  "instance method '-stringForKy:' not found"
+expect_failure volume-selector-typo "$fixture" "mountedVolumeURLsIncludingResourceValuesForKeys:" \
+  "mountedVolumeURLsIncludingResourceValuesForKey:" "not found"
+expect_failure function-typo "$fixture" "CFArrayGetCount(sources)" "CFArrayGetCont(sources)" \
+  "use of undeclared identifier 'CFArrayGetCont'"
+expect_failure constant-typo "$fixture" "kTISPropertyLocalizedName" "kTISPropertyLocalisedName" \
+  "use of undeclared identifier 'kTISPropertyLocalisedName'"
+expect_failure option-typo "$fixture" "NSVolumeEnumerationSkipHiddenVolumes" \
+  "NSVolumeEnumerationSkipsHiddenVolumes" "undeclared identifier"
+expect_failure argument-type "$fixture" "(CFURLRef)volume" "volume" \
+  "no known conversion from 'NSURL *' to 'CFURLRef'"
+expect_failure argument-count "$fixture" "TISCreateInputSourceList(nullptr, false)" \
+  "TISCreateInputSourceList(nullptr)" "no matching function for call to 'TISCreateInputSourceList'"
+expect_failure bridge-to-wrong-class "$fixture" "(NSDictionary*)description" "(NSArray*)description" \
+  "bridges to NSDictionary, not 'NSArray'"
+expect_failure struct-argument "$fixture" "isOperatingSystemAtLeastVersion:catalina" \
+  "isOperatingSystemAtLeastVersion:10" "NSOperatingSystemVersion"
+
+if ((failures > 0)); then
+  echo "mac-check self-test: $failures failed"
+  exit 1
+fi
+echo "mac-check self-test: all pass"
