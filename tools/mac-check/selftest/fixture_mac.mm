@@ -22,10 +22,11 @@ std::string DeviceOf(NSURL* volume) {
     CFDictionaryRef description = DADiskCopyDescription(disk);
     if (description != nullptr) {
       NSDictionary* entries = (NSDictionary*)description;
-      CFStringRef key = (CFStringRef)@"DADeviceProtocol";
+      CFStringRef key = (CFStringRef) @"DADeviceProtocol";
       if (CFDictionaryContainsKey(description, key) && entries[@"DADeviceProtocol"] != nil) {
         CFStringRef protocol = (CFStringRef)CFDictionaryGetValue(description, key);
-        if (CFStringCompare(protocol, (CFStringRef)@"USB", 0) == kCFCompareEqualTo) device = "usb:";
+        if (CFStringCompare(protocol, (CFStringRef) @"USB", 0) == kCFCompareEqualTo)
+          device = "usb:";
       }
       CFRelease(description);
     }
@@ -41,9 +42,9 @@ size_t VisibleVolumes() {
   @autoreleasepool {
     NSFileManager* manager = [NSFileManager defaultManager];
     NSArray<NSURLResourceKey>* keys = @[ NSURLVolumeNameKey, NSURLVolumeIsRemovableKey ];
-    NSArray<NSURL*>* volumes =
-        [manager mountedVolumeURLsIncludingResourceValuesForKeys:keys
-                                                         options:NSVolumeEnumerationSkipHiddenVolumes];
+    NSArray<NSURL*>* volumes = [manager
+        mountedVolumeURLsIncludingResourceValuesForKeys:keys
+                                                options:NSVolumeEnumerationSkipHiddenVolumes];
     size_t counted = 0;
     for (NSURL* volume in volumes) {
       if ([[volume absoluteString] isEqual:@"file:///"]) continue;
@@ -54,8 +55,10 @@ size_t VisibleVolumes() {
       if ([[attributes objectForKey:NSFileSystemFreeSize] doubleValue] == 0) continue;
       id readOnly = nil;
       BOOL read = [volume getResourceValue:&readOnly forKey:NSURLVolumeIsReadOnlyKey error:nil];
-      NSString* text = [@"Could not obtain isReadOnly. Return value: " stringByAppendingString:read ? @"YES" : @"NO"];
-      if ([readOnly boolValue] && [readOnly isEqual:@YES] && [text UTF8String] != nullptr) ++counted;
+      NSString* text = [@"Could not obtain isReadOnly. Return value: "
+          stringByAppendingString:read ? @"YES" : @"NO"];
+      if ([readOnly boolValue] && [readOnly isEqual:@YES] && [text UTF8String] != nullptr)
+        ++counted;
       (void)[[error localizedDescription] UTF8String];
     }
     return counted;
@@ -73,8 +76,10 @@ bool SelectFirstKeyboardSource() {
         (void*)kTISCategoryKeyboardInputSource) {
       continue;
     }
-    CFBooleanRef capable = (CFBooleanRef)TISGetInputSourceProperty(source, kTISPropertyInputSourceIsSelectCapable);
-    CFBooleanRef enabled = (CFBooleanRef)TISGetInputSourceProperty(source, kTISPropertyInputSourceIsEnabled);
+    CFBooleanRef capable =
+        (CFBooleanRef)TISGetInputSourceProperty(source, kTISPropertyInputSourceIsSelectCapable);
+    CFBooleanRef enabled =
+        (CFBooleanRef)TISGetInputSourceProperty(source, kTISPropertyInputSourceIsEnabled);
     NSString* name = (NSString*)TISGetInputSourceProperty(source, kTISPropertyLocalizedName);
     if (CFBooleanGetValue(capable) && CFBooleanGetValue(enabled) && [name UTF8String] != nullptr &&
         source != current) {
@@ -91,7 +96,8 @@ bool EveryWindowNamed() {
   @autoreleasepool {
     const NSOperatingSystemVersion catalina = {10, 15, 0};
     if (![[NSProcessInfo processInfo] isOperatingSystemAtLeastVersion:catalina]) return true;
-    CFArrayRef windows = CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
+    CFArrayRef windows =
+        CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
     if (windows == nullptr) return false;
     bool named = true;
     for (CFIndex i = 0; i < CFArrayGetCount(windows); ++i) {

@@ -18,8 +18,9 @@ enum : NSVolumeEnumerationOptions {
 
 @interface NSFileManager (MacCheckVolumeEnumeration)
 // nil when the volumes cannot be listed.
-- (NSArray<NSURL*>*)mountedVolumeURLsIncludingResourceValuesForKeys:(NSArray<NSURLResourceKey>*)propertyKeys
-                                                            options:(NSVolumeEnumerationOptions)options;
+- (NSArray<NSURL*>*)
+    mountedVolumeURLsIncludingResourceValuesForKeys:(NSArray<NSURLResourceKey>*)propertyKeys
+                                            options:(NSVolumeEnumerationOptions)options;
 @end
 
 #endif  // TOOLS_MAC_CHECK_INCLUDE_FOUNDATION_NSFILEMANAGER_H_
