@@ -1,0 +1,42 @@
+{
+  'target_defaults': {
+    # NODE_MODULE casts the one-argument register function to the host's
+    # three-argument type; the host's extra arguments are ignored by design.
+    'cflags_cc': ['-std=c++17', '-Wall', '-Wextra', '-Wno-cast-function-type'],
+    'include_dirs': [
+      '.',
+      "<!(node -e \"require('nan')\")",
+      "<!(node -p \"require('wv-native-frame').include\")",
+    ],
+    'sources': [
+      'src/bindings.cc',
+      'cpp/logger/logger.cc',
+      'lib/cpp/stringutil/stringutil.cc',
+    ],
+    'xcode_settings': {
+      'CLANG_CXX_LANGUAGE_STANDARD': 'c++17',
+      'MACOSX_DEPLOYMENT_TARGET': '10.10',
+      'WARNING_CFLAGS': ['-Wall', '-Wextra', '-Wno-cast-function-type'],
+    },
+  },
+  'targets': [
+    {
+      'target_name': 'wv_speech',
+      # Neither platform has an engine behind the speech functions yet: both
+      # link the backend that does nothing. A real engine replaces it in its
+      # platform's entry.
+      'conditions': [
+        ['OS=="mac"', {'sources': ['src/speech_null.cc']}],
+        ['OS=="linux"', {'sources': ['src/speech_null.cc']}],
+      ],
+    },
+    {
+      'target_name': 'wv_speech_scripted',
+      'sources': [
+        'src/speech_scripted.cc',
+        'cpp/logger/logger_scripted.cc',
+        'lib/cpp/stringutil/stringutil_scripted.cc',
+      ],
+    },
+  ],
+}

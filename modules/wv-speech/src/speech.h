@@ -1,0 +1,43 @@
+// The speech engine behind the JavaScript speech functions. The binding
+// converts and tests the JavaScript values and calls these with native ones;
+// one backend per platform is linked in, and tests link a scripted one.
+#ifndef MODULES_WV_SPEECH_SRC_SPEECH_H_
+#define MODULES_WV_SPEECH_SRC_SPEECH_H_
+
+#include <v8.h>
+
+#include <string>
+#include <vector>
+
+namespace speech {
+
+// One voice of the engine; its JavaScript object has these properties in
+// this order.
+struct VoiceData {
+  std::string name;  // UTF-8, as are lang and voiceURI
+  std::string lang;
+  std::string voiceURI;
+  bool localService = false;
+  long long registerIndex = 0;
+};
+
+void Init();
+void DeInit();
+
+// Leaves in `voices` (empty on entry) every voice to report, in report order.
+void GetVoices(std::vector<VoiceData>* voices);
+
+// speak's five arguments after conversion, passed through uninterpreted.
+// `callback` is valid only during the call: an engine that calls it later
+// keeps it as a persistent callback and calls it on the JavaScript thread.
+void Speak(std::string firstText, long long firstInteger, std::string secondText,
+           v8::Local<v8::Function> callback, long long secondInteger);
+
+void Cancel();
+
+// Answers at once.
+bool IsSpeaking();
+
+}  // namespace speech
+
+#endif  // MODULES_WV_SPEECH_SRC_SPEECH_H_
