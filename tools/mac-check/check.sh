@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Type-checks the macOS adapters on Linux: every modules/*/src/*.mm (or the
+# Type-checks the macOS adapters on Linux: every .mm under modules/ (or the
 # files named as arguments) is compiled with -fsyntax-only against GNUstep's
 # Foundation and our own declarations of the other Apple frameworks, warnings
 # as errors. One line per file; exits non-zero when any file fails.
@@ -59,10 +59,11 @@ if (($# > 0)); then
     files+=("$file")
   done
 else
-  shopt -s nullglob
-  files=("$root"/modules/*/src/*.mm)
-  shopt -u nullglob
-  ((${#files[@]} > 0)) || fail_setup "no .mm files under $root/modules/*/src"
+  # Every adapter of every module, wherever in the module it lives.
+  while IFS= read -r -d '' file; do files+=("$file"); done < <(
+    find "$root/modules" \( -name node_modules -o -name build \) -prune -o -name '*.mm' -print0 | sort -z
+  )
+  ((${#files[@]} > 0)) || fail_setup "no .mm files under $root/modules"
 fi
 
 failed=0
