@@ -110,8 +110,10 @@ class ConnectionKeeper {
   explicit ConnectionKeeper(const XcbLibrary& xcb) : xcb_(xcb) {}
 
   // Null when there is no display, no server answering by the deadline, or
-  // no XKB on it.
-  xcb_connection_t* Acquire(Clock::time_point deadline) {
+  // no XKB on it. *kept tells whether the connection was already open, and so
+  // may have broken since it was last used.
+  xcb_connection_t* Acquire(Clock::time_point deadline, bool* kept) {
+    *kept = false;
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == '\0') {
       Drop();
@@ -120,6 +122,7 @@ class ConnectionKeeper {
     }
     if (connection_ != nullptr && display_ == display &&
         xcb_.connectionHasError(connection_) == 0) {
+      *kept = true;
       return connection_;
     }
     Drop();
@@ -184,6 +187,20 @@ std::string AtomText(const char* bytes, size_t length) {
   return utf8;
 }
 
+// A locked group left past the last one (the layouts changed after it was
+// locked) is brought into range by the server's out-of-range rule, which is
+// how it then reads keys.
+size_t GroupInRange(size_t group, size_t count, uint8_t groupsWrap) {
+  if (group < count || count == 0) return group;
+  const uint8_t action = groupsWrap & 0xC0;
+  if (action == XCB_XKB_GROUPS_WRAP_CLAMP_INTO_RANGE) return count - 1;
+  if (action == XCB_XKB_GROUPS_WRAP_REDIRECT_INTO_RANGE) {
+    const size_t target = groupsWrap & 0x0F;
+    return target < count ? target : 0;
+  }
+  return group % count;
+}
+
 int MillisecondsUntil(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
@@ -191,16 +208,33 @@ int MillisecondsUntil(Clock::time_point deadline) {
 
 }  // namespace
 
-KeyboardSession::KeyboardSession()
-    : xcb_(Xcb()), connection_(nullptr), deadline_(Clock::now() + kServerWaitBound) {
+KeyboardSession::KeyboardSession() : xcb_(Xcb()), deadline_(Clock::now() + kServerWaitBound) {
+  Connect();
+}
+
+void KeyboardSession::Connect() {
+  connection_ = nullptr;
+  keptConnection_ = false;
+  broken_ = false;
   if (xcb_ == nullptr) return;
-  connection_ = Keeper(*xcb_)->Acquire(deadline_);
+  connection_ = Keeper(*xcb_)->Acquire(deadline_, &keptConnection_);
   DiscardEvents();
 }
 
 KeyboardSession::~KeyboardSession() { DiscardEvents(); }
 
 std::optional<KeyboardGroups> KeyboardSession::ReadGroups() {
+  std::optional<KeyboardGroups> groups = TryReadGroups();
+  // A kept connection is found broken only when used (the server went away
+  // since the last call); a fresh one answers for the server as it is now.
+  if (!groups && broken_ && keptConnection_) {
+    Connect();
+    groups = TryReadGroups();
+  }
+  return groups;
+}
+
+std::optional<KeyboardGroups> KeyboardSession::TryReadGroups() {
   if (connection_ == nullptr) return std::nullopt;
   const xcb_xkb_device_spec_t keyboard = XCB_XKB_ID_USE_CORE_KBD;
   const unsigned int controls = xcb_->xkbGetControls(connection_, keyboard).sequence;
@@ -221,7 +255,8 @@ std::optional<KeyboardGroups> KeyboardSession::ReadGroups() {
 
   KeyboardGroups groups;
   groups.count = std::min<size_t>(controlsReply->numGroups, kMaxGroups);
-  groups.lockedGroup = stateReply->lockedGroup;
+  groups.lockedGroup =
+      GroupInRange(stateReply->lockedGroup, groups.count, controlsReply->groupsWrap);
   // Only group names were asked for, so the reply's list holds one atom per
   // set bit of groupNames, lowest group first. Its size is checked against
   // the reply's length before it is read.
@@ -271,7 +306,7 @@ void KeyboardSession::LockGroup(size_t group) {
 
 bool KeyboardSession::Flush() {
   if (xcb_->flush(connection_) > 0) return true;
-  Fail();
+  Fail(/*broken=*/true);
   return false;
 }
 
@@ -281,15 +316,18 @@ void* KeyboardSession::WaitForReply(unsigned int sequence) {
     xcb_generic_error_t* error = nullptr;
     if (xcb_->pollForReply(connection_, sequence, &reply, &error) != 0) {
       std::free(error);
-      if (reply == nullptr && xcb_->connectionHasError(connection_) != 0) Fail();
+      if (reply == nullptr && xcb_->connectionHasError(connection_) != 0) Fail(/*broken=*/true);
       return reply;
     }
     const int wait = MillisecondsUntil(deadline_);
     if (wait == 0) break;
     pollfd socket{xcb_->getFileDescriptor(connection_), POLLIN, 0};
-    if (poll(&socket, 1, wait) < 0 && errno != EINTR) break;
+    if (poll(&socket, 1, wait) < 0 && errno != EINTR) {
+      Fail(/*broken=*/true);
+      return nullptr;
+    }
   }
-  Fail();
+  Fail(/*broken=*/false);
   return nullptr;
 }
 
@@ -300,9 +338,10 @@ void KeyboardSession::DiscardEvents() {
   while (xcb_generic_event_t* event = xcb_->pollForEvent(connection_)) std::free(event);
 }
 
-void KeyboardSession::Fail() {
+void KeyboardSession::Fail(bool broken) {
   if (connection_ == nullptr) return;
   connection_ = nullptr;
+  broken_ = broken;
   Keeper(*xcb_)->Drop();
 }
 

@@ -51,16 +51,22 @@ class KeyboardSession {
   void LockGroup(size_t group);
 
  private:
+  void Connect();
+  std::optional<KeyboardGroups> TryReadGroups();
   bool Flush();
   // Owned by the caller (free); null for an error, a broken connection or the
   // deadline passing, the last two of which end the session.
   void* WaitForReply(unsigned int sequence);
   void DiscardEvents();
-  void Fail();
+  // Ends the session and drops the kept connection; broken when the
+  // connection failed rather than the deadline passing.
+  void Fail(bool broken);
 
   const XcbLibrary* xcb_;
-  xcb_connection_t* connection_;
-  std::chrono::steady_clock::time_point deadline_;
+  const std::chrono::steady_clock::time_point deadline_;
+  xcb_connection_t* connection_ = nullptr;
+  bool keptConnection_ = false;
+  bool broken_ = false;
 };
 
 }  // namespace x11

@@ -1,0 +1,233 @@
+'use strict';
+
+// The Linux provider against real X servers (Xvfb) and stand-ins for the
+// faults a real one cannot show. The module under test runs in this process
+// (kept connection included) or, where this process must keep answering as
+// a fake server, in a child.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn, spawnSync, execFile } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { childEnv } = require('wv-native-frame/testing');
+
+const { startFakeXServer } = require('./fixtures/fake-x-server');
+
+const MODULE_DIR = path.join(__dirname, '..');
+const lang = require('..');
+
+// A call must end; one that hangs fails its test instead of the whole run.
+const LIMIT = { timeout: 30000 };
+
+function onPath(program) {
+  return (process.env.PATH || '')
+    .split(path.delimiter)
+    .some((folder) => folder && fs.existsSync(path.join(folder, program)));
+}
+
+const missing = ['Xvfb', 'setxkbmap'].filter((program) => !onPath(program));
+const skipX = missing.length > 0 ? `needs ${missing.join(' and ')} (Debian: xvfb, x11-xkb-utils)` : false;
+
+const servers = new Set();
+
+// Xvfb picks a free display itself (-displayfd) and writes its number once it
+// accepts connections. -noreset: without it the server resets when its last
+// client leaves, and setxkbmap's layouts are lost.
+function startXvfb(display = null) {
+  const args = ['-noreset', '-nolisten', 'tcp', '-screen', '0', '320x240x24'];
+  const child = spawn('Xvfb', display ? [display, ...args] : ['-displayfd', '3', ...args], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  servers.add(child);
+  child.on('exit', () => servers.delete(child));
+  let log = '';
+  child.stdio[2].on('data', (chunk) => (log += chunk));
+  return new Promise((resolve, reject) => {
+    const fail = () => reject(new Error(`Xvfb did not start:\n${log}`));
+    child.once('exit', fail);
+    const ready = (name) => {
+      child.off('exit', fail);
+      resolve({ child, display: name, pid: child.pid });
+    };
+    if (display) {
+      // Ready once a client gets through.
+      const poll = setInterval(() => {
+        if (spawnSync('setxkbmap', ['-display', display, '-print']).status === 0) {
+          clearInterval(poll);
+          ready(display);
+        }
+      }, 50);
+      child.once('exit', () => clearInterval(poll));
+      return;
+    }
+    let number = '';
+    child.stdio[3].on('data', (chunk) => {
+      number += chunk;
+      if (number.includes('\n')) ready(`:${number.trim()}`);
+    });
+  });
+}
+
+function stopServer(server) {
+  if (server.child.exitCode !== null || server.child.signalCode !== null) return Promise.resolve();
+  const exited = new Promise((resolve) => server.child.once('exit', resolve));
+  process.kill(server.pid, 'SIGCONT');
+  process.kill(server.pid, 'SIGTERM');
+  return exited;
+}
+
+function setLayouts(display, layouts) {
+  const result = spawnSync('setxkbmap', ['-display', display, '-layout', layouts], { encoding: 'utf8' });
+  assert.equal(result.status, 0, `setxkbmap -layout ${layouts}: ${result.stderr}`);
+}
+
+function listOn(display) {
+  process.env.DISPLAY = display;
+  return lang.listKeyboardLanguages();
+}
+
+const activeKey = (listing) => listing.filter((entry) => entry.active).map((entry) => entry.key);
+
+// What another client sees: the module in a child process, with its own
+// connection. Asynchronous, so that this process can go on serving as a fake
+// server meanwhile.
+function listInChild(env, script = 'out(lang.listKeyboardLanguages())') {
+  const source = `const lang = require(${JSON.stringify(MODULE_DIR)});
+    const out = (value) => process.stdout.write(JSON.stringify(value) + '\\n');
+    ${script}`;
+  return new Promise((resolve, reject) => {
+    execFile(process.execPath, ['-e', source], { env: childEnv(env), timeout: 20000 }, (error, stdout, stderr) => {
+      if (error) reject(new Error(`child failed: ${error.message}\n${stderr}`));
+      else resolve(stdout.trim().split('\n').map((line) => JSON.parse(line)));
+    });
+  });
+}
+
+test.after(async () => {
+  await Promise.all([...servers].map((child) => stopServer({ child, pid: child.pid })));
+});
+
+test('the groups of us,de,fr: three sources in group order, the locked group active', { ...LIMIT, skip: skipX }, async () => {
+  const server = await startXvfb();
+  setLayouts(server.display, 'us,de,fr');
+  assert.deepEqual(listOn(server.display), [
+    { active: true, key: '0', name: 'English (US)' },
+    { active: false, key: '1', name: 'German' },
+    { active: false, key: '2', name: 'French' },
+  ]);
+
+  // The mark follows each selection, here and in another client at once.
+  for (const key of ['1', '2', '0', '2']) {
+    assert.equal(lang.setKeyboardLanguage(key), undefined);
+    assert.deepEqual(activeKey(listOn(server.display)), [key]);
+    const [seenByOther] = await listInChild({ DISPLAY: server.display });
+    assert.deepEqual(activeKey(seenByOther), [key]);
+  }
+
+  // Keys that name no group select nothing; the Part's readings still hold.
+  for (const key of ['3', '-1', '99999999999', '', '   ']) {
+    lang.setKeyboardLanguage(key);
+    assert.deepEqual(activeKey(listOn(server.display)), ['2'], `key ${JSON.stringify(key)}`);
+  }
+  for (const [key, expected] of [['x', '0'], [' 1', '1'], ['2abc', '2'], ['+0', '0']]) {
+    lang.setKeyboardLanguage(key);
+    assert.deepEqual(activeKey(listOn(server.display)), [expected], `key ${JSON.stringify(key)}`);
+  }
+  await stopServer(server);
+});
+
+test('the group count comes from the server: one layout twice is one group or two, as the server keeps it', { ...LIMIT, skip: skipX }, async () => {
+  const server = await startXvfb();
+  setLayouts(server.display, 'us,de,us');
+  const listing = listOn(server.display);
+  assert.deepEqual(
+    listing.map((entry) => entry.name),
+    ['English (US)', 'German', 'English (US)']
+  );
+  // The two English groups share one name atom; the mark stays on the group.
+  lang.setKeyboardLanguage('2');
+  assert.deepEqual(listOn(server.display), [
+    { active: false, key: '0', name: 'English (US)' },
+    { active: false, key: '1', name: 'German' },
+    { active: true, key: '2', name: 'English (US)' },
+  ]);
+
+  setLayouts(server.display, 'us,us');
+  assert.deepEqual(listOn(server.display), [{ active: true, key: '0', name: 'English (US)' }]);
+  await stopServer(server);
+});
+
+test('a server that dies between two calls: an empty listing, then a new server on that display is found', { ...LIMIT, skip: skipX }, async () => {
+  const server = await startXvfb();
+  setLayouts(server.display, 'us,de');
+  assert.equal(listOn(server.display).length, 2);
+  await stopServer(server);
+
+  assert.deepEqual(listOn(server.display), []);
+  assert.equal(lang.setKeyboardLanguage('1'), undefined);
+  assert.deepEqual(listOn(server.display), []);
+
+  const successor = await startXvfb(server.display);
+  setLayouts(successor.display, 'fr,de');
+  assert.deepEqual(listOn(successor.display), [
+    { active: true, key: '0', name: 'French' },
+    { active: false, key: '1', name: 'German' },
+  ]);
+  await stopServer(successor);
+});
+
+test('a stopped server: calls give up instead of hanging, and the module recovers when it resumes', { ...LIMIT, skip: skipX }, async () => {
+  const server = await startXvfb();
+  setLayouts(server.display, 'us,de');
+  assert.equal(listOn(server.display).length, 2);
+
+  process.kill(server.pid, 'SIGSTOP');
+  try {
+    // On the kept connection, then on a fresh connect in this process and in
+    // a new one.
+    assert.deepEqual(listOn(server.display), []);
+    assert.equal(lang.setKeyboardLanguage('1'), undefined);
+    assert.deepEqual(listOn(server.display), []);
+    assert.deepEqual(await listInChild({ DISPLAY: server.display }), [[]]);
+  } finally {
+    process.kill(server.pid, 'SIGCONT');
+  }
+
+  // The connect left waiting completes once the server runs again.
+  let listing = [];
+  for (let tries = 0; tries < 100 && listing.length === 0; tries += 1) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    listing = listOn(server.display);
+  }
+  assert.deepEqual(activeKey(listing), ['0']);
+  assert.equal(listing.length, 2);
+  await stopServer(server);
+});
+
+test('no usable display: an empty listing, nothing selected, the process lives on', LIMIT, async () => {
+  const fakeNoXkb = await startFakeXServer('no-xkb');
+  const fakeSilent = await startFakeXServer('silent');
+  try {
+    const cases = [
+      { name: 'DISPLAY unset', env: {} },
+      { name: 'DISPLAY empty', env: { DISPLAY: '' } },
+      { name: 'DISPLAY not a display name', env: { DISPLAY: 'not a display' } },
+      { name: 'no server on the display', env: { DISPLAY: ':6999' } },
+      { name: 'a server without XKB', env: { DISPLAY: fakeNoXkb.display } },
+      { name: 'a server that never answers', env: { DISPLAY: fakeSilent.display } },
+    ];
+    for (const { name, env } of cases) {
+      const answers = await listInChild(
+        env,
+        "out(lang.listKeyboardLanguages()); out(lang.setKeyboardLanguage('0') ?? null); out(lang.listKeyboardLanguages());"
+      );
+      assert.deepEqual(answers, [[], null, []], name);
+    }
+    // The stand-in was asked for the extension, so the empty answer came from
+    // its reply, not from a failed connect.
+    assert.ok(fakeNoXkb.requests.includes(98));
+  } finally {
+    await fakeNoXkb.close();
+    await fakeSilent.close();
+  }
+});
