@@ -231,3 +231,49 @@ test('no usable display: an empty listing, nothing selected, the process lives o
     await fakeSilent.close();
   }
 });
+
+// The library's file as the dynamic loader finds it, or null.
+function libraryFile(soname) {
+  const result = spawnSync('ldconfig', ['-p'], { encoding: 'utf8' });
+  const line = (result.stdout || '').split('\n').find((entry) => entry.trim().startsWith(`${soname} `));
+  return line ? fs.realpathSync(line.split('=> ')[1].trim()) : null;
+}
+
+// Hides one library from a child by mounting /dev/null over it in a mount
+// namespace of the child's own; needs root and unshare.
+function canHideLibraries() {
+  if (skipX) return skipX;
+  if (process.getuid() !== 0 || !onPath('unshare')) return 'needs root and unshare to hide a library';
+  const probe = spawnSync('unshare', ['-m', 'true']);
+  return probe.status === 0 ? false : 'unshare -m is not permitted here';
+}
+
+test('without libxcb or libxcb-xkb the module still loads and answers empty', { ...LIMIT, skip: canHideLibraries() }, async () => {
+  const server = await startXvfb();
+  setLayouts(server.display, 'us,de');
+  const script = `const lang = require(${JSON.stringify(MODULE_DIR)});
+    const listing = lang.listKeyboardLanguages();
+    process.stdout.write(JSON.stringify([listing, lang.setKeyboardLanguage('1') ?? null]));`;
+  const run = (hidden) => {
+    const command = hidden ? `mount --bind /dev/null "${hidden}" && exec "$0" -e "$1"` : 'exec "$0" -e "$1"';
+    const result = spawnSync('unshare', ['-m', 'sh', '-c', command, process.execPath, script], {
+      env: childEnv({ DISPLAY: server.display }),
+      encoding: 'utf8',
+      timeout: 20000,
+    });
+    assert.equal(result.status, 0, result.stderr);
+    return JSON.parse(result.stdout);
+  };
+  // Unhidden, the same child lists both groups and selects the second.
+  assert.equal(run(null)[0].length, 2);
+  assert.deepEqual(activeKey(listOn(server.display)), ['1']);
+  lang.setKeyboardLanguage('0');
+  for (const soname of ['libxcb.so.1', 'libxcb-xkb.so.1']) {
+    const file = libraryFile(soname);
+    assert.ok(file, `${soname} not found by ldconfig`);
+    assert.deepEqual(run(file), [[], null], soname);
+  }
+  // Nothing was selected through the hidden libraries.
+  assert.deepEqual(activeKey(listOn(server.display)), ['0']);
+  await stopServer(server);
+});
