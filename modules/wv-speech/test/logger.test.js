@@ -132,14 +132,15 @@ test('on another thread a line is queued, then delivered on the JavaScript threa
   }
 });
 
+// A drain turn delivers at least 16 lines before it may yield to the loop.
 test('lines queued by several threads before the loop runs arrive in one drain, in queue order', async () => {
   const stop = countTurns();
-  scripted.logInTurns(4, 5);
-  await waitForLines(20);
+  scripted.logInTurns(4, 4);
+  await waitForLines(16);
   stop();
   const lines = take();
   const expected = [];
-  for (let j = 0; j < 5; j += 1) for (let k = 0; k < 4; k += 1) expected.push(`(async) t${k} ${j}`);
+  for (let j = 0; j < 4; j += 1) for (let k = 0; k < 4; k += 1) expected.push(`(async) t${k} ${j}`);
   assert.deepEqual(lines.map((line) => line.text), expected);
   assert.deepEqual(lines.map((line) => line.level), expected.map((text) => Number(text[9])));
   assert.equal(new Set(lines.map((line) => line.turn)).size, 1, 'all in one loop turn');

@@ -22,9 +22,10 @@ using LineQueue = std::queue<Line*>;
 
 constexpr char kAsyncPrefix[] = "(async) ";
 
-// A drain turn ends after this many lines or once this long has passed, and
-// signals again for the rest, so a large backlog never holds the event loop
-// for long. The clock is read every few lines only.
+// A drain turn ends after kMaxLinesPerTurn lines, or once kTurnDuration has
+// passed, and signals again for the rest, so a large backlog never holds the
+// event loop for long. The clock is read every kLinesPerClockRead lines, so
+// a turn always delivers that many lines when that many are queued.
 constexpr size_t kMaxLinesPerTurn = 16384;
 constexpr std::chrono::milliseconds kTurnDuration{4};
 constexpr size_t kLinesPerClockRead = 16;
@@ -98,7 +99,7 @@ class DrainTurn {
  public:
   bool Over() const {
     if (delivered_ >= kMaxLinesPerTurn) return true;
-    if (delivered_ % kLinesPerClockRead != 0) return false;
+    if (delivered_ == 0 || delivered_ % kLinesPerClockRead != 0) return false;
     return std::chrono::steady_clock::now() >= end_;
   }
   void Count() { ++delivered_; }
