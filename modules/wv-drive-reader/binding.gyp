@@ -1,0 +1,63 @@
+{
+  'target_defaults': {
+    # NODE_MODULE casts the one-argument register function to the host's
+    # three-argument type; the host's extra arguments are ignored by design.
+    'cflags_cc': ['-std=c++17', '-Wall', '-Wextra', '-Wno-cast-function-type'],
+    'include_dirs': [
+      "<!(node -e \"require('nan')\")",
+      "<!(node -p \"require('wv-native-frame').include\")",
+    ],
+    'xcode_settings': {
+      'CLANG_CXX_LANGUAGE_STANDARD': 'c++17',
+      'MACOSX_DEPLOYMENT_TARGET': '10.10',
+      'WARNING_CFLAGS': ['-Wall', '-Wextra', '-Wno-cast-function-type'],
+    },
+  },
+  'targets': [
+    {
+      'target_name': 'wv_drive_reader',
+      'sources': [
+        'src/bindings.cc', 'src/reader.cc', 'src/request.cc',
+        'src/detached_thread.cc', 'src/reader_thread.cc',
+      ],
+      'conditions': [
+        ['OS=="mac"', {
+          'sources': ['src/reader_mac.mm'],
+          'link_settings': {
+            'libraries': [
+              '$(SDKROOT)/System/Library/Frameworks/Foundation.framework',
+              '$(SDKROOT)/System/Library/Frameworks/CoreFoundation.framework',
+              '$(SDKROOT)/System/Library/Frameworks/DiskArbitration.framework',
+            ],
+          },
+        }],
+        ['OS=="linux"', {
+          'sources': ['src/mountinfo.cc', 'src/reader_linux.cc', 'src/reader_linux_system.cc'],
+          'libraries': ['-ldl'],
+        }],
+      ],
+    },
+    {
+      # Test build: the scripted platform instead of the system's.
+      'target_name': 'wv_drive_reader_scripted',
+      'sources': [
+        'src/bindings.cc', 'src/reader.cc', 'src/request.cc',
+        'src/detached_thread.cc', 'src/reader_scripted.cc',
+      ],
+    },
+  ],
+  'conditions': [
+    ['OS=="linux"', {
+      'targets': [{
+        # Test build: the Linux provider over a fixture tree that the test names.
+        'target_name': 'wv_drive_reader_fixture',
+        'sources': [
+          'src/bindings.cc', 'src/reader.cc', 'src/request.cc',
+          'src/detached_thread.cc', 'src/reader_thread.cc',
+          'src/mountinfo.cc', 'src/reader_linux.cc', 'src/reader_linux_fixture.cc',
+        ],
+        'libraries': ['-ldl'],
+      }],
+    }],
+  ],
+}

@@ -1,0 +1,3 @@
+'use strict';
+
+module.exports = require('wv-native-frame').loadAddon(__dirname, 'wv_drive_reader');

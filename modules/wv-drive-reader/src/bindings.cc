@@ -1,0 +1,21 @@
+#include <wv/frame.h>
+
+#include "reader.h"
+
+namespace bindings {
+
+void readDrives(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::HandleScope scope(isolate);
+  if (!wv::CheckArguments(info, 1, {wv::Expect::kFunction})) return;
+  reader::ReadDrives(isolate, info);
+}
+
+void Initialize(v8::Local<v8::Object> exports) {
+  wv::InstallMethods(exports, {{"readDrives", readDrives}});
+  wv::InstallScriptedExports(exports);
+}
+
+}  // namespace bindings
+
+NODE_MODULE(module_name, bindings::Initialize)

@@ -1,0 +1,28 @@
+// The mounted volumes of a Linux system, read from the files under a root
+// folder ("" for the running system, a fixture tree in tests).
+#ifndef MODULES_WV_DRIVE_READER_SRC_READER_LINUX_H_
+#define MODULES_WV_DRIVE_READER_SRC_READER_LINUX_H_
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "reader.h"
+
+namespace reader::linuxfs {
+
+struct System {
+  // Prefix of /proc, /sys, /dev and of every mount point asked about.
+  std::string root;
+  // How long one file-system query may take: a dead network share's statvfs
+  // can block for good, and must not hold the request with it.
+  std::chrono::milliseconds queryTimeout{5000};
+};
+
+// A volume is a mount, in mountinfo order, backed by a block device or a
+// network file system, that is not a bind mount of a folder.
+void ForEachVolume(const System& system, const std::function<void(platform::Volume&)>& visit);
+
+}  // namespace reader::linuxfs
+
+#endif  // MODULES_WV_DRIVE_READER_SRC_READER_LINUX_H_

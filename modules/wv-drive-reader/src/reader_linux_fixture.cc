@@ -1,0 +1,60 @@
+// Test builds only: the Linux provider over a fixture tree that the test
+// names, and the mountinfo line parser on its own.
+#include <wv/frame.h>
+#include <wv/script.h>
+
+#include <mutex>
+
+#include "mountinfo.h"
+#include "reader_linux.h"
+
+namespace reader {
+namespace {
+
+// Read by the pass on its worker thread; never destroyed, as a pass may run
+// while the process exits.
+std::mutex& fixtureMutex = *new std::mutex();
+linuxfs::System& fixture = *new linuxfs::System();
+
+// useRoot(folder, queryTimeoutMs?) serves the next passes from folder.
+void UseRootExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  std::lock_guard<std::mutex> lock(fixtureMutex);
+  fixture.root = wv::ToUtf8String(info[0]);
+  fixture.queryTimeout = linuxfs::System().queryTimeout;
+  if (info[1]->IsNumber()) fixture.queryTimeout = std::chrono::milliseconds(wv::ToInteger(info[1]));
+}
+
+// parseMountInfoLine(line) gives the parsed fields, or null.
+void ParseMountInfoLineExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  std::optional<mountinfo::Mount> mount = mountinfo::ParseLine(wv::ToUtf8String(info[0]));
+  if (!mount) return info.GetReturnValue().SetNull();
+  wv::ObjectBuilder object(isolate);
+  object.Set("major", static_cast<double>(mount->major))
+      .Set("minor", static_cast<double>(mount->minor))
+      .Set("root", mount->root)
+      .Set("mountPoint", mount->mountPoint)
+      .Set("fsType", mount->fsType)
+      .Set("source", mount->source)
+      .Set("superOptions", mount->superOptions);
+  info.GetReturnValue().Set(object.object());
+}
+
+const wv::ScriptedMethod useRootMethod("useRoot", UseRootExport);
+const wv::ScriptedMethod parseMethod("parseMountInfoLine", ParseMountInfoLineExport);
+
+}  // namespace
+
+namespace platform {
+
+void ForEachMountedVolume(const std::function<void(Volume&)>& visit) {
+  linuxfs::System system;
+  {
+    std::lock_guard<std::mutex> lock(fixtureMutex);
+    system = fixture;
+  }
+  linuxfs::ForEachVolume(system, visit);
+}
+
+}  // namespace platform
+}  // namespace reader

@@ -1,0 +1,9 @@
+// The pass runs on a thread of its own wherever the system runs it.
+#include "detached_thread.h"
+#include "reader.h"
+
+namespace reader::platform {
+
+std::optional<std::string> StartDetachedThread(void (*entry)()) { return StartDetached(entry); }
+
+}  // namespace reader::platform
