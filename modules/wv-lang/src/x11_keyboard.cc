@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <bitset>
@@ -95,8 +96,15 @@ bool StartDetached(std::shared_ptr<ConnectAttempt> attempt) {
   if (pthread_attr_init(&attributes) != 0) return false;
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   auto* reference = new std::shared_ptr<ConnectAttempt>(std::move(attempt));
+  // The thread starts with every signal blocked, so the host's signals keep
+  // going to the host's threads.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
   pthread_t thread;
   const bool started = pthread_create(&thread, &attributes, RunAttempt, reference) == 0;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   pthread_attr_destroy(&attributes);
   if (!started) delete reference;
   return started;
