@@ -1,0 +1,134 @@
+// The floor for one drive pass on Linux: what the machine costs when nothing
+// but the work itself is done. One pass reads the mount table, statvfs()s
+// every mount and reads each block device's sysfs facts (removable, ro, the
+// bus path) once. Prints one JSON object: the nanoseconds of every pass.
+//
+//   floor <passes> [mountinfo-file] [sys-root]
+#define _GNU_SOURCE
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/statvfs.h>
+#include <time.h>
+
+enum { kMaxDevices = 4096 };
+
+struct DeviceFacts {
+  unsigned major, minor;
+  int removable, readonly, usb;
+};
+
+struct Pass {
+  struct DeviceFacts devices[kMaxDevices];
+  size_t deviceCount;
+  size_t mounts;
+  size_t reported;  // mounts with a block device and free space
+};
+
+static long long NowNs(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// Mount points escape blank, tab, newline and backslash as \ooo.
+static void Unescape(char* text) {
+  char* out = text;
+  for (char* in = text; *in;) {
+    if (in[0] == '\\' && in[1] >= '0' && in[1] <= '7' && in[2] >= '0' && in[2] <= '7' &&
+        in[3] >= '0' && in[3] <= '7') {
+      *out++ = (char)((in[1] - '0') * 64 + (in[2] - '0') * 8 + (in[3] - '0'));
+      in += 4;
+    } else {
+      *out++ = *in++;
+    }
+  }
+  *out = '\0';
+}
+
+// A name of a few letters appended to a real path always fits PATH_MAX + 32.
+static int ReadFlag(const char* folder, const char* name) {
+  char path[PATH_MAX + 32];
+  snprintf(path, sizeof(path), "%s/%s", folder, name);
+  FILE* file = fopen(path, "re");
+  if (!file) return 0;
+  int value = fgetc(file) == '1';
+  fclose(file);
+  return value;
+}
+
+static void ReadDeviceFacts(const char* sysRoot, struct DeviceFacts* facts) {
+  char link[PATH_MAX], device[PATH_MAX], partition[PATH_MAX + 32];
+  snprintf(link, sizeof(link), "%s/dev/block/%u:%u", sysRoot, facts->major, facts->minor);
+  if (!realpath(link, device)) return;
+  snprintf(partition, sizeof(partition), "%s/partition", device);
+  FILE* marker = fopen(partition, "re");
+  if (marker) {
+    // A partition's removable flag is its disk's: one folder up.
+    fclose(marker);
+    char* slash = strrchr(device, '/');
+    if (slash) *slash = '\0';
+  }
+  facts->removable = ReadFlag(device, "removable");
+  facts->readonly = ReadFlag(device, "ro");
+  facts->usb = strstr(device, "/usb") != NULL;
+}
+
+static const struct DeviceFacts* FactsOf(struct Pass* pass, const char* sysRoot, unsigned major,
+                                         unsigned minor) {
+  for (size_t i = 0; i < pass->deviceCount; ++i) {
+    if (pass->devices[i].major == major && pass->devices[i].minor == minor) {
+      return &pass->devices[i];
+    }
+  }
+  if (pass->deviceCount == kMaxDevices) return NULL;
+  struct DeviceFacts* facts = &pass->devices[pass->deviceCount++];
+  memset(facts, 0, sizeof(*facts));
+  facts->major = major;
+  facts->minor = minor;
+  ReadDeviceFacts(sysRoot, facts);
+  return facts;
+}
+
+static int RunPass(struct Pass* pass, const char* mountinfo, const char* sysRoot) {
+  FILE* table = fopen(mountinfo, "re");
+  if (!table) return -1;
+  pass->deviceCount = 0;
+  pass->mounts = 0;
+  pass->reported = 0;
+  char* line = NULL;
+  size_t capacity = 0;
+  while (getline(&line, &capacity, table) > 0) {
+    unsigned major, minor;
+    char mountPoint[PATH_MAX];
+    if (sscanf(line, "%*u %*u %u:%u %*s %4095s", &major, &minor, mountPoint) != 3) continue;
+    Unescape(mountPoint);
+    ++pass->mounts;
+    struct statvfs usage;
+    if (statvfs(mountPoint, &usage) != 0 || usage.f_bavail == 0) continue;
+    if (major == 0) continue;  // no block device behind it
+    if (FactsOf(pass, sysRoot, major, minor)) ++pass->reported;
+  }
+  free(line);
+  fclose(table);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  const int passes = argc > 1 ? atoi(argv[1]) : 100;
+  const char* mountinfo = argc > 2 ? argv[2] : "/proc/self/mountinfo";
+  const char* sysRoot = argc > 3 ? argv[3] : "/sys";
+  static struct Pass pass;
+  printf("{\"passes\":[");
+  for (int i = 0; i < passes; ++i) {
+    const long long start = NowNs();
+    if (RunPass(&pass, mountinfo, sysRoot) != 0) {
+      fprintf(stderr, "cannot read %s\n", mountinfo);
+      return 1;
+    }
+    printf("%s%lld", i ? "," : "", NowNs() - start);
+  }
+  printf("],\"mounts\":%zu,\"reported\":%zu}\n", pass.mounts, pass.reported);
+  return 0;
+}
