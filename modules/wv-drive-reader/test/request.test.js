@@ -1,0 +1,210 @@
+'use strict';
+
+// readDrives: argument tests, one request at a time, delivery on the
+// JavaScript thread inside a callback scope, and what ends a request.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const { childEnv } = require('wv-native-frame/testing');
+const {
+  moduleDir,
+  scriptedAddon,
+  volume,
+  drive,
+  examDrive,
+  readDrivesAsync,
+} = require('./fixtures/scripted');
+
+const addon = scriptedAddon();
+const { scripted } = addon;
+
+// Runs a script against the scripted build in a fresh process; the timeout
+// only stops a process that never ends.
+function runChild(source) {
+  const prelude =
+    `const { loadAddon } = require('wv-native-frame');\n` +
+    `const addon = loadAddon(${JSON.stringify(moduleDir)}, 'wv_drive_reader_scripted');\n`;
+  return spawnSync(process.execPath, ['-e', prelude + source], {
+    cwd: moduleDir,
+    encoding: 'utf8',
+    env: childEnv({}),
+    timeout: 30000,
+  });
+}
+
+const argumentCases = [
+  { name: 'no argument', args: [], message: 'Wrong number of arguments' },
+  { name: 'a string', args: ['cb'], message: 'Expected first argument to be function' },
+  { name: 'a number', args: [5], message: 'Expected first argument to be function' },
+  { name: 'null', args: [null], message: 'Expected first argument to be function' },
+  { name: 'undefined', args: [undefined], message: 'Expected first argument to be function' },
+  {
+    name: 'a non-function before a function',
+    args: [{}, () => {}],
+    message: 'Expected first argument to be function',
+  },
+];
+
+for (const { name, args, message } of argumentCases) {
+  test(`readDrives with ${name} raises "${message}" and starts nothing`, async () => {
+    scripted.load({ volumes: [volume()] });
+    assert.throws(() => addon.readDrives(...args), { name: 'TypeError', message });
+    assert.deepEqual(scripted.calls(), []);
+    // The module is still idle.
+    assert.deepEqual(await readDrivesAsync(addon), [examDrive]);
+  });
+}
+
+test('readDrives returns undefined at once and ignores arguments after the first', async () => {
+  scripted.load({ volumes: [volume()] });
+  let returned = false;
+  const delivered = new Promise((resolve) => {
+    const result = addon.readDrives(
+      (drives) => resolve({ drives, afterReturn: returned }),
+      'extra',
+      42
+    );
+    assert.equal(result, undefined);
+    returned = true;
+  });
+  assert.deepEqual(await delivered, { drives: [examDrive], afterReturn: true });
+});
+
+test('a second call before delivery is ignored; its callback is never called', async () => {
+  scripted.load({ volumes: [volume()] });
+  const seen = [];
+  const first = new Promise((resolve) => addon.readDrives((drives) => resolve(seen.push(drives))));
+  addon.readDrives(() => seen.push('second'));
+  await first;
+  // A later request is delivered, and the ignored callback still never ran.
+  assert.deepEqual(await readDrivesAsync(addon), [examDrive]);
+  assert.deepEqual(seen, [[examDrive]]);
+  assert.deepEqual(
+    scripted.calls().filter((call) => call === 'list'),
+    ['list', 'list']
+  );
+});
+
+test('a call made inside the callback is ignored; one made after it starts a new pass', async () => {
+  scripted.load({ volumes: [volume()] });
+  let inner = 0;
+  await new Promise((resolve) =>
+    addon.readDrives(() => {
+      addon.readDrives(() => inner++);
+      resolve();
+    })
+  );
+  assert.deepEqual(await readDrivesAsync(addon), [examDrive]);
+  assert.equal(inner, 0);
+});
+
+test('work queued by the callback runs right after it, and may start the next request', async () => {
+  scripted.load({ volumes: [volume()] });
+  const order = [];
+  let beforeImmediate;
+  const next = await new Promise((resolve) =>
+    addon.readDrives(() => {
+      order.push('cb');
+      process.nextTick(() => {
+        order.push('tick');
+        addon.readDrives(resolve);
+      });
+      Promise.resolve().then(() => {
+        order.push('promise');
+        beforeImmediate = [...order];
+      });
+      setImmediate(() => order.push('immediate'));
+    })
+  );
+  assert.deepEqual(beforeImmediate, ['cb', 'tick', 'promise']);
+  assert.deepEqual(next, [examDrive]);
+});
+
+test('awaited requests follow one another', async () => {
+  scripted.load({ volumes: [volume()] });
+  for (let round = 0; round < 3; round++) {
+    assert.deepEqual(await readDrivesAsync(addon), [examDrive]);
+  }
+});
+
+test('a worker thread that cannot start: one error record, later, then idle again', async () => {
+  scripted.load({ volumes: [volume()], threadError: 'Resource temporarily unavailable' });
+  let returned = false;
+  const delivered = new Promise((resolve) => {
+    addon.readDrives((drives) => resolve({ drives, afterReturn: returned }));
+    returned = true;
+  });
+  assert.deepEqual(await delivered, {
+    drives: [
+      drive({
+        hasError: true,
+        error: 'Could not start the drive enumeration: Resource temporarily unavailable',
+      }),
+    ],
+    afterReturn: true,
+  });
+  assert.deepEqual(scripted.calls(), []);
+  scripted.load({ volumes: [volume()] });
+  assert.deepEqual(await readDrivesAsync(addon), [examDrive]);
+});
+
+test('a throwing callback reaches uncaughtException and the next request is delivered', () => {
+  // The handler runs while the delivery is still under way, so a call made
+  // in it is ignored like one made in the callback; work it queues is not.
+  const child = runChild(`
+    addon.scripted.load({ volumes: [] });
+    process.on('uncaughtException', (error) => {
+      console.log('caught', error.message);
+      addon.readDrives(() => console.log('ignored'));
+      setImmediate(() => addon.readDrives((drives) => console.log('next', JSON.stringify(drives))));
+    });
+    addon.readDrives(() => { throw new Error('boom'); });
+  `);
+  assert.equal(child.status, 0, child.stderr);
+  assert.equal(child.stdout, 'caught boom\nnext []\n');
+});
+
+test('a throwing callback with no handler ends the process as an uncaught exception', () => {
+  const child = runChild(`
+    addon.scripted.load({ volumes: [] });
+    addon.readDrives(() => { throw new Error('boom'); });
+  `);
+  assert.equal(child.status, 1);
+  assert.match(child.stderr, /Error: boom/);
+});
+
+test('a process that calls readDrives once prints the array and exits by itself', () => {
+  const child = runChild(`
+    addon.scripted.load({ volumes: [{ path: '/Volumes/EXAM', attributes: { freeSize: 1 },
+      name: { value: 'EXAM' }, removable: { value: false }, readonly: { value: false } }] });
+    addon.readDrives((drives) => console.log(drives.map((d) => d.path).join()));
+  `);
+  assert.equal(child.signal, null, 'the process had to be killed');
+  assert.equal(child.status, 0, child.stderr);
+  assert.equal(child.stdout, '/Volumes/EXAM\n');
+});
+
+test('a request in progress keeps the process alive until its delivery', () => {
+  const child = runChild(`
+    addon.scripted.load({ volumes: [{ path: '/Volumes/SLOW', attributes: { freeSize: 1, delayMs: 300 },
+      name: { value: 'SLOW' }, removable: { value: false }, readonly: { value: false } }] });
+    addon.readDrives((drives) => console.log('delivered', drives.length));
+  `);
+  assert.equal(child.status, 0, child.stderr);
+  assert.equal(child.stdout, 'delivered 1\n');
+});
+
+test('process.exit() while a pass is running does not crash', () => {
+  // The held pass runs its appends and its send while exit() destroys the
+  // module's static objects.
+  const child = runChild(`
+    addon.scripted.load({ volumes: [{ path: '/Volumes/EXAM', attributes: { freeSize: 1 },
+      name: { value: 'EXAM' }, removable: { value: false }, readonly: { value: false } }],
+      holdUntilExit: true });
+    addon.readDrives(() => console.log('delivered'));
+    setImmediate(() => process.exit(7));
+  `);
+  assert.equal(child.signal, null, child.stderr);
+  assert.equal(child.status, 7, child.stderr);
+  assert.equal(child.stdout, 'pass ended during exit\n');
+});
