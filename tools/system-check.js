@@ -134,7 +134,7 @@ function render(report) {
       'Keyboard input sources (wv-lang)',
       missing(sources) ||
         (sources.length === 0
-          ? '  none (no display, or no keyboard extension)'
+          ? '  none (no display, no XKB, no libxcb, or no answer from the X server within 500 ms)'
           : sources.map((s) => `  ${s.active ? '*' : ' '} [${s.key}] ${s.name}`).join('\n'))
     )
   );
