@@ -1,0 +1,208 @@
+'use strict';
+
+// The Linux provider over fixture trees, through the real readDrives.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { loadAddon } = require('wv-native-frame');
+const { buildLinuxTree } = require('./fixtures/linux-tree');
+const { drive } = require('./fixtures/scripted');
+
+const linux = process.platform === 'linux';
+const addon = linux ? loadAddon(path.join(__dirname, '..'), 'wv_drive_reader_fixture') : null;
+const skip = linux ? false : 'the Linux provider is built on Linux only';
+
+const usbPort = 'pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0';
+const sataPort = 'pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0';
+
+const machine = {
+  mountinfo: [
+    '21 1 259:2 / / rw,relatime shared:1 - ext4 /dev/nvme0n1p2 rw',
+    '22 21 0:21 / /proc rw,nosuid,nodev,noexec shared:5 - proc proc rw',
+    '23 21 0:22 / /sys rw,nosuid shared:6 - sysfs sysfs rw',
+    '24 21 0:6 / /dev rw,nosuid shared:2 - devtmpfs udev rw,size=8000k,mode=755',
+    '25 24 0:25 / /dev/pts rw,nosuid - devpts devpts rw,gid=5,mode=620',
+    '26 21 0:26 / /run rw,nosuid,nodev shared:3 - tmpfs tmpfs rw,size=1600k,mode=755',
+    '27 23 0:27 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw,nsdelegate',
+    '28 21 259:1 / /boot/efi rw,relatime shared:7 - vfat /dev/nvme0n1p1 rw,fmask=0077',
+    '29 21 0:35 /@home /home rw,relatime shared:8 - btrfs /dev/nvme0n1p3 rw,ssd,subvolid=257,subvol=/@home',
+    '30 21 8:17 / /media/user/USB\\040STICK rw,nosuid,nodev shared:9 - vfat /dev/sdb1 rw,uid=1000',
+    '31 21 179:1 / /media/user/sdcard rw,nosuid shared:10 - ext4 /dev/mmcblk0p1 rw',
+    '32 21 0:50 / /media/user/Windows rw,nosuid shared:11 master:3 - fuseblk /dev/sdc1 rw,user_id=0,group_id=0,allow_other',
+    '33 21 0:60 / /mnt/nfs rw,relatime shared:12 - nfs4 fileserver:/exports/exam rw,vers=4.2',
+    '34 21 0:61 / /mnt/share rw,relatime - cifs //server/share rw,vers=3.0',
+    '35 21 8:17 /backup /srv/backup rw shared:9 - vfat /dev/sdb1 rw,uid=1000',
+    '36 21 0:70 / /var/lib/docker/overlay2/x/merged rw - overlay overlay rw,lowerdir=/a,upperdir=/b',
+    '37 21 0:35 /@snapshots/1 /mnt/snapshot rw - btrfs /dev/nvme0n1p3 rw,subvolid=300,subvol=/@snapshots',
+    'this line has not the shape of a mount',
+    '38 21 8:33 / /media/user/tab\\011back\\134slash rw - ext4 /dev/sdd1 rw',
+    '39 21 8:49 / /media/user/gone rw - ext4 /dev/sde1 rw',
+    '40 21 8:65 / /media/user/odd rw - ext4 /dev/sdf1 rw',
+    '41 21 8:2 / /data rw - ext4 /dev/root rw',
+    '42 21 253:0 / /srv/vault rw - ext4 /dev/mapper/vault rw',
+    '43 21 8:81 / /media/user/raw rw - ext4 /dev/sdg1 rw',
+  ],
+  disks: [
+    {
+      name: 'nvme0n1',
+      number: '259:0',
+      device: 'pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0',
+      removable: 0,
+      partitions: [
+        { name: 'nvme0n1p1', number: '259:1' },
+        { name: 'nvme0n1p2', number: '259:2' },
+        { name: 'nvme0n1p3', number: '259:3' },
+      ],
+    },
+    {
+      name: 'sda',
+      number: '8:0',
+      device: sataPort,
+      removable: 0,
+      partitions: [{ name: 'sda2', number: '8:2' }],
+    },
+    {
+      name: 'sdb',
+      number: '8:16',
+      device: usbPort,
+      removable: 1,
+      partitions: [{ name: 'sdb1', number: '8:17' }],
+    },
+    {
+      name: 'sdc',
+      number: '8:32',
+      device: 'pci0000:00/0000:00:14.0/usb3/3-2/3-2:1.0/host7/target7:0:0/7:0:0:0',
+      removable: 0,
+      partitions: [{ name: 'sdc1', number: '8:33' }],
+    },
+    {
+      name: 'sdd',
+      number: '8:48',
+      device: 'pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0',
+      removable: 0,
+      partitions: [{ name: 'sdd1', number: '8:49' }],
+    },
+    {
+      name: 'sde',
+      number: '8:64',
+      device: 'pci0000:00/0000:00:17.0/ata3/host2/target2:0:0/2:0:0:0',
+      removable: 0,
+      partitions: [{ name: 'sde1', number: '8:65' }],
+    },
+    {
+      name: 'sdf',
+      number: '8:80',
+      device: 'pci0000:00/0000:00:17.0/ata4/host3/target3:0:0/3:0:0:0',
+      partitions: [{ name: 'sdf1', number: '8:81' }],
+    },
+    {
+      name: 'sdg',
+      number: '8:96',
+      device: 'pci0000:00/0000:00:17.0/ata5/host4/target4:0:0/4:0:0:0',
+      removable: 0,
+      partitions: [{ name: 'sdg1', number: '8:97' }],
+    },
+    {
+      name: 'mmcblk0',
+      number: '179:0',
+      device: 'platform/fe320000.mmc/mmc_host/mmc0/mmc0:aaaa',
+      removable: 0,
+      partitions: [{ name: 'mmcblk0p1', number: '179:1' }],
+    },
+    { name: 'dm-0', number: '253:0', device: 'virtual', removable: 0 },
+  ],
+  labels: {
+    'USB\\x20STICK': 'sdb1',
+    PHOTOS: 'mmcblk0p1',
+    fedora: 'nvme0n1p3',
+    'Windows\\x20Data': 'sdc1',
+    'bad\\xff': 'sdg1',
+  },
+  devLinks: { 'mapper/vault': 'dm-0' },
+  mountPoints: [
+    '/boot/efi',
+    '/home',
+    '/media/user/USB STICK',
+    '/media/user/sdcard',
+    '/media/user/Windows',
+    '/mnt/nfs',
+    '/mnt/share',
+    '/srv/backup',
+    '/mnt/snapshot',
+    '/media/user/tab\tback\\slash',
+    '/media/user/odd',
+    '/data',
+    '/srv/vault',
+    '/media/user/raw',
+  ],
+};
+
+// The fixture's folders all live on the test machine's file system, so every
+// complete record's free size is that file system's, and none is read-only.
+const expected = [
+  drive({ path: '/boot/efi', device: '/dev/nvme0n1', description: 'efi' }),
+  drive({ path: '/home', device: '/dev/nvme0n1', description: 'fedora' }),
+  drive({
+    path: '/media/user/USB STICK',
+    device: '/dev/sdb',
+    description: 'USB STICK',
+    removable: true,
+    usb: true,
+  }),
+  drive({ path: '/media/user/sdcard', device: '/dev/mmcblk0', description: 'PHOTOS' }),
+  drive({ path: '/media/user/Windows', device: '/dev/sdc', description: 'Windows Data', usb: true }),
+  drive({ path: '/mnt/nfs', description: 'nfs' }),
+  drive({ path: '/mnt/share', description: 'share' }),
+  drive({
+    path: '/media/user/tab\tback\\slash',
+    device: '/dev/sdd',
+    description: 'tab\tback\\slash',
+  }),
+  drive({ path: '/media/user/gone', hasError: true, error: 'No such file or directory' }),
+  drive({
+    path: '/media/user/odd',
+    device: '/dev/sdf',
+    description: 'odd',
+    hasError: true,
+    error: 'Could not obtain isRemovable. Return value: NO',
+  }),
+  drive({ path: '/data', device: '/dev/sda', description: 'data' }),
+  drive({ path: '/srv/vault', device: '/dev/dm-0', description: 'vault' }),
+  drive({ path: '/media/user/raw', device: '/dev/sdg', description: 'raw' }),
+];
+
+function readDrivesFrom(root) {
+  addon.scripted.useRoot(root);
+  return new Promise((resolve) => addon.readDrives(resolve));
+}
+
+test('a desktop with USB, NVMe, SD, btrfs, fuseblk and network mounts', { skip }, async (t) => {
+  const root = buildLinuxTree(machine);
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const drives = await readDrivesFrom(root);
+  for (const record of drives) {
+    if (record.error !== 'No such file or directory') assert.ok(record.size > 0, record.path);
+  }
+  assert.deepEqual(
+    drives.map((record) => ({ ...record, size: 0 })),
+    expected
+  );
+});
+
+test('a system whose only block-backed mount is the root yields no records', { skip }, async (t) => {
+  const root = buildLinuxTree({
+    mountinfo: machine.mountinfo.slice(0, 7),
+    disks: [machine.disks[0]],
+    mountPoints: [],
+  });
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  assert.deepEqual(await readDrivesFrom(root), []);
+});
+
+test('no mountinfo at all yields no records', { skip }, async (t) => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'wv-drive-tree-'));
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  assert.deepEqual(await readDrivesFrom(root), []);
+});
