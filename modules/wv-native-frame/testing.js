@@ -1,6 +1,10 @@
 'use strict';
 
-// Helpers for the modules' tests.
+// Helpers for the modules' tests, checks and benchmarks.
+
+const { spawn, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
 
 // Variables a child process must keep for the run to mean the same thing:
 // the sanitizer runtime preloaded into node, and its options.
@@ -16,4 +20,75 @@ function childEnv(env) {
   return { ...inherited, ...env };
 }
 
-module.exports = { childEnv };
+function onPath(program) {
+  return (process.env.PATH || '')
+    .split(path.delimiter)
+    .some((folder) => folder && fs.existsSync(path.join(folder, program)));
+}
+
+// Why X tests cannot run here, or false when they can.
+function xvfbMissing() {
+  const missing = ['Xvfb', 'setxkbmap'].filter((program) => !onPath(program));
+  return missing.length > 0 ? `needs ${missing.join(' and ')} (Debian: xvfb, x11-xkb-utils)` : false;
+}
+
+const servers = new Set();
+
+// Xvfb picks a free display itself (-displayfd) and writes its number once it
+// accepts connections; with a display given, it is ready once a client gets
+// through. -noreset: without it the server resets when its last client
+// leaves, and setxkbmap's layouts are lost.
+function startXvfb(display = null) {
+  const args = ['-noreset', '-nolisten', 'tcp', '-screen', '0', '320x240x24'];
+  const child = spawn('Xvfb', display ? [display, ...args] : ['-displayfd', '3', ...args], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  servers.add(child);
+  child.on('exit', () => servers.delete(child));
+  let log = '';
+  child.stdio[2].on('data', (chunk) => (log += chunk));
+  return new Promise((resolve, reject) => {
+    const fail = () => reject(new Error(`Xvfb did not start:\n${log}`));
+    child.once('exit', fail);
+    const ready = (name) => {
+      child.off('exit', fail);
+      resolve({ child, display: name, pid: child.pid });
+    };
+    if (display) {
+      const poll = setInterval(() => {
+        if (spawnSync('setxkbmap', ['-display', display, '-print']).status === 0) {
+          clearInterval(poll);
+          ready(display);
+        }
+      }, 50);
+      child.once('exit', () => clearInterval(poll));
+      return;
+    }
+    let number = '';
+    child.stdio[3].on('data', (chunk) => {
+      number += chunk;
+      if (number.includes('\n')) ready(`:${number.trim()}`);
+    });
+  });
+}
+
+// Stops a server by its process id, also one that a test stopped (SIGSTOP).
+function stopXvfb(server) {
+  if (server.child.exitCode !== null || server.child.signalCode !== null) return Promise.resolve();
+  const exited = new Promise((resolve) => server.child.once('exit', resolve));
+  process.kill(server.pid, 'SIGCONT');
+  process.kill(server.pid, 'SIGTERM');
+  return exited;
+}
+
+function stopAllXvfb() {
+  return Promise.all([...servers].map((child) => stopXvfb({ child, pid: child.pid })));
+}
+
+// Returns the error text of setxkbmap, or null when the layouts were set.
+function setLayouts(display, layouts) {
+  const result = spawnSync('setxkbmap', ['-display', display, '-layout', layouts], { encoding: 'utf8' });
+  return result.status === 0 ? null : `setxkbmap -layout ${layouts}: ${result.stderr}`;
+}
+
+module.exports = { childEnv, onPath, xvfbMissing, startXvfb, stopXvfb, stopAllXvfb, setLayouts };

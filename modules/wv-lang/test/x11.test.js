@@ -6,10 +6,18 @@
 // a fake server, in a child.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn, spawnSync, execFile } = require('node:child_process');
+const { spawnSync, execFile } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { childEnv } = require('wv-native-frame/testing');
+const {
+  childEnv,
+  onPath,
+  xvfbMissing,
+  startXvfb,
+  stopXvfb: stopServer,
+  stopAllXvfb,
+  setLayouts: setLayoutsOrError,
+} = require('wv-native-frame/testing');
 
 const { startFakeXServer } = require('./fixtures/fake-x-server');
 
@@ -19,66 +27,10 @@ const lang = require('..');
 // A call must end; one that hangs fails its test instead of the whole run.
 const LIMIT = { timeout: 30000 };
 
-function onPath(program) {
-  return (process.env.PATH || '')
-    .split(path.delimiter)
-    .some((folder) => folder && fs.existsSync(path.join(folder, program)));
-}
-
-const missing = ['Xvfb', 'setxkbmap'].filter((program) => !onPath(program));
-const skipX = missing.length > 0 ? `needs ${missing.join(' and ')} (Debian: xvfb, x11-xkb-utils)` : false;
-
-const servers = new Set();
-
-// Xvfb picks a free display itself (-displayfd) and writes its number once it
-// accepts connections. -noreset: without it the server resets when its last
-// client leaves, and setxkbmap's layouts are lost.
-function startXvfb(display = null) {
-  const args = ['-noreset', '-nolisten', 'tcp', '-screen', '0', '320x240x24'];
-  const child = spawn('Xvfb', display ? [display, ...args] : ['-displayfd', '3', ...args], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  servers.add(child);
-  child.on('exit', () => servers.delete(child));
-  let log = '';
-  child.stdio[2].on('data', (chunk) => (log += chunk));
-  return new Promise((resolve, reject) => {
-    const fail = () => reject(new Error(`Xvfb did not start:\n${log}`));
-    child.once('exit', fail);
-    const ready = (name) => {
-      child.off('exit', fail);
-      resolve({ child, display: name, pid: child.pid });
-    };
-    if (display) {
-      // Ready once a client gets through.
-      const poll = setInterval(() => {
-        if (spawnSync('setxkbmap', ['-display', display, '-print']).status === 0) {
-          clearInterval(poll);
-          ready(display);
-        }
-      }, 50);
-      child.once('exit', () => clearInterval(poll));
-      return;
-    }
-    let number = '';
-    child.stdio[3].on('data', (chunk) => {
-      number += chunk;
-      if (number.includes('\n')) ready(`:${number.trim()}`);
-    });
-  });
-}
-
-function stopServer(server) {
-  if (server.child.exitCode !== null || server.child.signalCode !== null) return Promise.resolve();
-  const exited = new Promise((resolve) => server.child.once('exit', resolve));
-  process.kill(server.pid, 'SIGCONT');
-  process.kill(server.pid, 'SIGTERM');
-  return exited;
-}
+const skipX = xvfbMissing();
 
 function setLayouts(display, layouts) {
-  const result = spawnSync('setxkbmap', ['-display', display, '-layout', layouts], { encoding: 'utf8' });
-  assert.equal(result.status, 0, `setxkbmap -layout ${layouts}: ${result.stderr}`);
+  assert.equal(setLayoutsOrError(display, layouts), null);
 }
 
 function listOn(display) {
@@ -103,9 +55,7 @@ function listInChild(env, script = 'out(lang.listKeyboardLanguages())') {
   });
 }
 
-test.after(async () => {
-  await Promise.all([...servers].map((child) => stopServer({ child, pid: child.pid })));
-});
+test.after(stopAllXvfb);
 
 test('the groups of us,de,fr: three sources in group order, the locked group active', { ...LIMIT, skip: skipX }, async () => {
   const server = await startXvfb();
