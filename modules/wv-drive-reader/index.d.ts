@@ -1,0 +1,50 @@
+/**
+ * One mounted volume. Every object carries all nine properties, in this
+ * order; a property whose fact was not reached keeps its default ("", 0 or
+ * false).
+ */
+export interface Drive {
+  /** Mount path of the volume. */
+  path: string;
+  /**
+   * Device node of the whole disk that holds the volume ("/dev/disk2" for
+   * disk2s1 on macOS, "/dev/sdb" for sdb1 on Linux); "" when the system names
+   * no disk, as for a network share.
+   */
+  device: string;
+  /** The volume's name (its label), not a free-text description. */
+  description: string;
+  /** Free space in bytes available to the user (not the capacity). */
+  size: number;
+  /** The volume is mounted read-only. */
+  readonly: boolean;
+  /** The volume (on Linux: its whole disk) is removable. */
+  removable: boolean;
+  /** The disk is attached over USB. */
+  usb: boolean;
+  /** This is an error record: a fact of the volume could not be read. */
+  hasError: boolean;
+  /** Why the record is incomplete; "" unless hasError. */
+  error: string;
+}
+
+/**
+ * Lists the mounted volumes on a worker thread and returns at once. `callback`
+ * is called once, later, on the JavaScript thread, with one Drive per
+ * reported volume in the system's order. The root volume, volumes with no
+ * free space and hidden or pseudo file systems are not reported; a volume
+ * whose facts cannot be read is reported as an error record.
+ *
+ * One request at a time: a call made while a request is in progress,
+ * including one made inside `callback` (or inside an 'uncaughtException'
+ * handler for a throw from it), is ignored and its callback never called.
+ * Work that `callback` queues (a promise continuation, process.nextTick)
+ * runs right after it, when the request has already ended, so it may start
+ * the next one. A request in progress keeps the process alive; an idle
+ * module does not.
+ *
+ * @throws {TypeError} "Wrong number of arguments" when called without an
+ *   argument, "Expected first argument to be function" when the first
+ *   argument is not a function. Arguments after the first are ignored.
+ */
+export function readDrives(callback: (drives: Drive[]) => void): void;

@@ -1,0 +1,123 @@
+// macOS: the visible mounted volumes of NSFileManager, their resource values,
+// and their disks from DiskArbitration.
+#import <DiskArbitration/DiskArbitration.h>
+#import <Foundation/Foundation.h>
+
+#include "reader.h"
+
+namespace reader::platform {
+namespace {
+
+// Releases a reference that a Create or Copy call handed over.
+template <typename Reference>
+class Owned {
+ public:
+  explicit Owned(Reference reference) : reference_(reference) {}
+  ~Owned() {
+    if (reference_ != nullptr) CFRelease(reference_);
+  }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+
+  Reference get() const { return reference_; }
+  explicit operator bool() const { return reference_ != nullptr; }
+
+ private:
+  Reference reference_;
+};
+
+// Copied at once: the text belongs to the string object. A string with no
+// UTF-8 form reads as empty.
+std::string Utf8(NSString* text) {
+  const char* utf8 = [text UTF8String];
+  return std::string(utf8 != nullptr ? utf8 : "");
+}
+
+// The value slot starts empty; the error is reported as the system set it.
+template <typename Value, typename Convert>
+ResourceValue<Value> ReadResource(NSURL* url, NSString* key, Convert convert) {
+  id value = nil;
+  NSError* error = nil;
+  ResourceValue<Value> read;
+  read.returned = [url getResourceValue:&value forKey:key error:&error];
+  if (error != nil) read.error = Utf8([error localizedDescription]);
+  if (value != nil) read.value = convert(value);
+  return read;
+}
+
+class MacVolume : public Volume {
+ public:
+  explicit MacVolume(NSURL* url) : url_(url) {}
+
+  bool IsRoot() override { return [[url_ absoluteString] isEqual:@"file:///"]; }
+
+  std::string Path() override { return Utf8([url_ path]); }
+
+  FileSystemAttributes QueryFileSystem() override {
+    NSError* error = nil;
+    NSDictionary* attributes =
+        [[NSFileManager defaultManager] attributesOfFileSystemForPath:[url_ path] error:&error];
+    if (error != nil) return {Utf8([error localizedDescription])};
+    // A missing entry is no object, whose doubleValue is 0.
+    return {std::nullopt, [[attributes objectForKey:NSFileSystemFreeSize] doubleValue]};
+  }
+
+  // The session, the disk and the description are released here, before the
+  // next volume.
+  std::optional<Disk> FindDisk() override {
+    Owned<DASessionRef> session(DASessionCreate(kCFAllocatorDefault));
+    if (!session) return std::nullopt;
+    Owned<DADiskRef> disk(
+        DADiskCreateFromVolumePath(kCFAllocatorDefault, session.get(), (__bridge CFURLRef)url_));
+    if (!disk) return std::nullopt;
+    Disk found;
+    Owned<CFDictionaryRef> description(DADiskCopyDescription(disk.get()));
+    NSString* key = [NSString stringWithUTF8String:deviceProtocolKey];
+    if (description && CFDictionaryContainsKey(description.get(), (__bridge CFStringRef)key)) {
+      // Borrowed from the description.
+      id protocol = (__bridge id)CFDictionaryGetValue(description.get(), (__bridge CFStringRef)key);
+      if ([protocol isKindOfClass:[NSString class]]) found.deviceProtocol = Utf8(protocol);
+    }
+    // Borrowed from the disk.
+    if (const char* bsdName = DADiskGetBSDName(disk.get())) found.bsdName = std::string(bsdName);
+    return found;
+  }
+
+  ResourceValue<std::string> VolumeName() override {
+    return ReadResource<std::string>(url_, NSURLVolumeNameKey, [](id name) { return Utf8(name); });
+  }
+
+  ResourceValue<bool> IsRemovable() override {
+    return ReadResource<bool>(url_, NSURLVolumeIsRemovableKey,
+                              [](id flag) -> bool { return [flag boolValue]; });
+  }
+
+  ResourceValue<bool> IsReadOnly() override {
+    return ReadResource<bool>(url_, NSURLVolumeIsReadOnlyKey,
+                              [](id flag) -> bool { return [flag boolValue]; });
+  }
+
+ private:
+  NSURL* url_;
+};
+
+}  // namespace
+
+void ForEachMountedVolume(const std::function<void(Volume&)>& visit) {
+  // The worker thread has no pool of its own; everything the pass obtains
+  // from Foundation lives until the pass has ended.
+  @autoreleasepool {
+    NSArray<NSURL*>* urls = [[NSFileManager defaultManager]
+        mountedVolumeURLsIncludingResourceValuesForKeys:@[
+          NSURLVolumeNameKey, NSURLVolumeIsRemovableKey
+        ]
+                                                options:NSVolumeEnumerationSkipHiddenVolumes];
+    // No list at all iterates as an empty one.
+    for (NSURL* url in urls) {
+      MacVolume volume(url);
+      visit(volume);
+    }
+  }
+}
+
+}  // namespace reader::platform
