@@ -72,6 +72,8 @@ expect_failure argument-count "$fixture" "TISCreateInputSourceList(nullptr, fals
   "TISCreateInputSourceList(nullptr)" "no matching function for call to 'TISCreateInputSourceList'"
 expect_failure bridge-to-wrong-class "$fixture" "(NSDictionary*)description" "(NSArray*)description" \
   "bridges to NSDictionary, not 'NSArray'"
+expect_failure bridge-from-wrong-class "$fixture" '(CFStringRef) @"USB"' '(CFURLRef) @"USB"' \
+  "'NSString' cannot bridge to 'CFURLRef'"
 expect_failure struct-argument "$fixture" "isOperatingSystemAtLeastVersion:catalina" \
   "isOperatingSystemAtLeastVersion:10" "NSOperatingSystemVersion"
 
