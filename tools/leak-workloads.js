@@ -1,0 +1,101 @@
+'use strict';
+
+// One round of each function family, for the leak check. Each workload runs
+// in a fresh child process: setup() prepares what it needs, round() is called
+// 20,000 times (warm-up, then the measured rounds), teardown() cleans up.
+
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { loadAddon } = require('wv-native-frame');
+const { xvfbMissing, startXvfb, stopXvfb, setLayouts } = require('wv-native-frame/testing');
+
+const modules = path.join(__dirname, '..', 'modules');
+const PROFILE = {
+  WVStudentCode: 'S-1',
+  WVEmailAddress: 'a@example.org',
+  WVFirstName: 'Zoë',
+  WVLastName: 'Ø',
+  WVRegion: 'EU',
+};
+
+module.exports = {
+  profile: {
+    skip: () => (process.platform === 'linux' ? false : 'the file store is Linux only'),
+    setup() {
+      const config = fs.mkdtempSync(path.join(os.tmpdir(), 'wv-leak-'));
+      // The store folder is fixed when the module loads.
+      process.env.XDG_CONFIG_HOME = config;
+      const folder = path.join(config, path.basename(fs.realpathSync('/proc/self/exe')), 'user-defaults');
+      fs.mkdirSync(folder, { recursive: true });
+      return { config, folder, module: require('wv-user-defaults') };
+    },
+    round({ folder, module }) {
+      for (const [key, value] of Object.entries(PROFILE)) fs.writeFileSync(path.join(folder, key), value);
+      module.getUserDefaults();
+      module.delete();
+      module.getUserDefaults();
+    },
+    teardown({ config }) {
+      fs.rmSync(config, { recursive: true, force: true });
+    },
+  },
+
+  elevated: {
+    setup: () => require('wv-elevated'),
+    round(elevated) {
+      elevated.isElevated();
+      elevated.runElevated('first text', 'second ✓ text');
+      elevated.isScreenCaptureAllowed();
+    },
+  },
+
+  speech: {
+    setup: () => require('wv-speech'),
+    round(speech) {
+      speech.init();
+      speech.getVoices();
+      speech.speak('Hello, Ünïcode', 3, 'en-US', () => {}, 1);
+      speech.isSpeaking();
+      speech.cancel();
+      speech.deInit();
+    },
+  },
+
+  'logger threads': {
+    setup() {
+      const speech = loadAddon(path.join(modules, 'wv-speech'), 'wv_speech_scripted');
+      const received = { count: 0 };
+      speech.attachLogger(() => {
+        received.count += 1;
+      });
+      return { speech, received };
+    },
+    async round({ speech, received }) {
+      const before = received.count;
+      speech.scripted.logInTurns(4, 25);
+      while (received.count < before + 100) await new Promise(setImmediate);
+    },
+  },
+
+  drives: {
+    setup: () => require('wv-drive-reader'),
+    round: (reader) => new Promise((resolve) => reader.readDrives(resolve)),
+  },
+
+  keyboard: {
+    skip: xvfbMissing,
+    async setup() {
+      const server = await startXvfb();
+      const error = setLayouts(server.display, 'us,de,fr');
+      if (error) throw new Error(error);
+      process.env.DISPLAY = server.display;
+      return { server, lang: require('wv-lang'), round: 0 };
+    },
+    round(context) {
+      context.lang.listKeyboardLanguages();
+      context.lang.setKeyboardLanguage(String(context.round++ % 3));
+    },
+    teardown: ({ server }) => stopXvfb(server),
+  },
+};
