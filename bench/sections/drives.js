@@ -1,0 +1,90 @@
+'use strict';
+
+// readDrives, call to callback, next to the npm packages a JavaScript
+// developer would use for the same facts, and next to the C floor.
+const { spawn } = require('node:child_process');
+const path = require('node:path');
+const { measureCalls, withTimeout } = require('../lib/measure');
+const { driveMounts } = require('../lib/mounts');
+const paths = require('../lib/paths');
+const { runSection, loadModule } = require('../lib/section');
+const { startTicker, idleGaps } = require('../lib/ticker');
+const { summarize } = require('../lib/stats');
+
+const kOurRuns = 300;
+const kPeerRuns = 30;
+const kFloorPasses = 300;
+
+function runFloor() {
+  return new Promise((resolve, reject) => {
+    const child = spawn(paths.floorProgram, [String(kFloorPasses)], {
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    let output = '';
+    child.stdout.on('data', (data) => (output += data));
+    child.on('error', reject);
+    child.on('close', (code) => {
+      if (code !== 0) return reject(new Error(`floor exited with ${code}`));
+      resolve(JSON.parse(output));
+    });
+    // A pass stuck on a dead mount ends the child, not the benchmark.
+    setTimeout(() => child.kill('SIGKILL'), 20000).unref();
+  });
+}
+
+async function measureFloor() {
+  const ticker = startTicker();
+  try {
+    const answer = await withTimeout(runFloor(), 25000, 'the C floor');
+    const { gapsAt, ...gaps } = ticker.stop();
+    return {
+      name: 'C floor (mountinfo, statvfs each mount, sysfs once)',
+      ms: summarize(answer.passes.map((ns) => ns / 1e6)),
+      ...gaps,
+      mounts: answer.mounts,
+    };
+  } catch (error) {
+    ticker.stop();
+    return { name: 'C floor', error: error.message };
+  }
+}
+
+async function run() {
+  const mounts = driveMounts().map((mount) => mount.mountPoint);
+  const results = { mounts, idle: await idleGaps(500), rows: {} };
+
+  const reader = loadModule(() => require(path.join(paths.modulesDir, 'wv-drive-reader')));
+  if (reader.module) {
+    const readDrives = () => new Promise((resolve) => reader.module.readDrives(resolve));
+    results.rows.readDrives = await measureCalls('readDrives', readDrives, { runs: kOurRuns });
+    results.drives = results.rows.readDrives.last;
+  } else {
+    results.rows.readDrives = { name: 'readDrives', error: reader.missing };
+  }
+  delete results.rows.readDrives.last;
+
+  const drivelist = require('drivelist');
+  const si = require('systeminformation');
+  const checkDiskSpace = require('check-disk-space').default;
+  const peers = {
+    drivelist: ['drivelist.list()', () => drivelist.list()],
+    fsSize: ['systeminformation fsSize()', () => si.fsSize()],
+    fsSizeBlockDevices: [
+      'systeminformation fsSize() + blockDevices()',
+      () => Promise.all([si.fsSize(), si.blockDevices()]),
+    ],
+    checkDiskSpace: [
+      `check-disk-space over ${mounts.length} mount(s)`,
+      () => Promise.all(mounts.map((mount) => checkDiskSpace(mount))),
+    ],
+  };
+  for (const [key, [name, operation]] of Object.entries(peers)) {
+    const row = await measureCalls(name, operation, { runs: kPeerRuns });
+    delete row.last;
+    results.rows[key] = row;
+  }
+  results.rows.floor = await measureFloor();
+  return results;
+}
+
+runSection(run);
