@@ -12,8 +12,9 @@ v8::Persistent<v8::Function> logger;
 std::atomic<bool> initialized{false};
 std::thread::id initialThreadId;
 uv_async_t async;
-std::mutex asyncMutex;
-std::queue<std::pair<int, std::string>*> asyncQueue;
+std::mutex& asyncMutex = *new std::mutex();
+std::queue<std::pair<int, std::string>*>& asyncQueue =
+    *new std::queue<std::pair<int, std::string>*>();
 
 namespace {
 

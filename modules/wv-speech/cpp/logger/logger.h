@@ -26,9 +26,11 @@ extern std::atomic<bool> initialized;
 extern std::thread::id initialThreadId;
 // Unreferenced: it never keeps an otherwise idle process alive.
 extern uv_async_t async;
-// Guards asyncQueue; never held while JavaScript runs.
-extern std::mutex asyncMutex;
-extern std::queue<std::pair<int, std::string>*> asyncQueue;
+// Guards asyncQueue; never held while JavaScript runs. Both refer to objects
+// that are never destroyed: a native thread may still be logging while the
+// process exits and runs the destructors of static objects.
+extern std::mutex& asyncMutex;
+extern std::queue<std::pair<int, std::string>*>& asyncQueue;
 
 // Any thread. `text` is NUL-terminated UTF-8, copied before Log returns.
 // Dropped while no logging function is attached.

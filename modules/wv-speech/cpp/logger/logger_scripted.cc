@@ -62,7 +62,9 @@ void LogInTurnsExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   JoinAll(&threads);
 }
 
-std::vector<std::thread> flood;
+// Never destroyed: a process may exit while the flood still logs, and
+// destroying a joinable std::thread ends the process with std::terminate.
+std::vector<std::thread>& flood = *new std::vector<std::thread>();
 
 // startFlood(threads, lines): thread k logs "t<k> <j>" at level k for j from
 // 0, all threads at once, while JavaScript goes on; joinFlood() joins them.
