@@ -32,7 +32,10 @@
           },
         }],
         ['OS=="linux"', {
-          'sources': ['src/mountinfo.cc', 'src/reader_linux.cc', 'src/reader_linux_system.cc'],
+          'sources': [
+            'src/mountinfo.cc', 'src/filesystem_query.cc', 'src/reader_linux.cc',
+            'src/reader_linux_system.cc',
+          ],
           'libraries': ['-ldl'],
         }],
       ],
@@ -54,7 +57,8 @@
         'sources': [
           'src/bindings.cc', 'src/reader.cc', 'src/request.cc',
           'src/detached_thread.cc', 'src/reader_thread.cc',
-          'src/mountinfo.cc', 'src/reader_linux.cc', 'src/reader_linux_fixture.cc',
+          'src/mountinfo.cc', 'src/filesystem_query.cc', 'src/reader_linux.cc',
+          'src/reader_linux_fixture.cc',
         ],
         'libraries': ['-ldl'],
       }],

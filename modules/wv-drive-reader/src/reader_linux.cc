@@ -1,5 +1,5 @@
 // Linux: the mounts of /proc/self/mountinfo in file order, free space and the
-// read-only flag from statvfs, the disk from /sys/dev/block and
+// read-only flag from statfs, the disk from /sys/dev/block and
 // /sys/class/block, labels from udev's /dev/disk/by-label or libblkid.
 #include "reader_linux.h"
 
@@ -7,16 +7,11 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
-#include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -24,7 +19,7 @@
 
 #include <wv/utf8.h>
 
-#include "detached_thread.h"
+#include "filesystem_query.h"
 #include "mountinfo.h"
 
 namespace reader::linuxfs {
@@ -265,45 +260,6 @@ std::optional<std::string> LabelFromBlkid(const std::string& deviceNode) {
   return label;
 }
 
-// statvfs on a helper thread that the caller stops waiting for after the
-// timeout. The helper owns its share of the query, so one that never returns
-// touches nothing else, even while the process exits.
-struct StatQuery {
-  explicit StatQuery(std::string queried) : path(std::move(queried)) {}
-  const std::string path;
-  std::mutex mutex;
-  std::condition_variable answered;
-  bool done = false;
-  int error = 0;
-  struct statvfs stats {};
-};
-
-void RunStatQuery(StatQuery& query) {
-  struct statvfs stats {};
-  const int error = statvfs(query.path.c_str(), &stats) == 0 ? 0 : errno;
-  std::lock_guard<std::mutex> lock(query.mutex);
-  query.stats = stats;
-  query.error = error;
-  query.done = true;
-  query.answered.notify_all();
-}
-
-struct FileSystemStats {
-  std::optional<std::string> error;
-  struct statvfs stats {};
-};
-
-FileSystemStats StatFileSystem(const std::string& path, std::chrono::milliseconds timeout) {
-  auto query = std::make_shared<StatQuery>(path);
-  if (StartDetached([query] { RunStatQuery(*query); })) RunStatQuery(*query);
-  std::unique_lock<std::mutex> lock(query->mutex);
-  if (!query->answered.wait_for(lock, timeout, [&query] { return query->done; })) {
-    return {"The file system did not answer within " + std::to_string(timeout.count()) + " ms"};
-  }
-  if (query->error != 0) return {std::string(std::strerror(query->error))};
-  return {std::nullopt, query->stats};
-}
-
 template <typename Value>
 ResourceValue<Value> Present(Value value) {
   ResourceValue<Value> read;
@@ -322,11 +278,11 @@ class LinuxVolume : public platform::Volume {
   std::string Path() override { return mount_.mountPoint; }
 
   platform::FileSystemAttributes QueryFileSystem() override {
-    FileSystemStats answer = StatFileSystem(system_.root + mount_.mountPoint, system_.queryTimeout);
+    FileSystemAnswer answer =
+        linuxfs::QueryFileSystem(system_.root + mount_.mountPoint, system_.queryTimeout);
     if (answer.error) return {answer.error};
-    readOnly_ = (answer.stats.f_flag & ST_RDONLY) != 0;
-    return {std::nullopt, static_cast<double>(answer.stats.f_bavail) *
-                              static_cast<double>(answer.stats.f_frsize)};
+    readOnly_ = answer.readOnly;
+    return {std::nullopt, answer.availableBytes};
   }
 
   // A network share has no disk.

@@ -1,0 +1,28 @@
+// Free space and the read-only flag of a mounted file system, with a bound on
+// the wait: the statfs of a dead network or FUSE share can block for good.
+#ifndef MODULES_WV_DRIVE_READER_SRC_FILESYSTEM_QUERY_H_
+#define MODULES_WV_DRIVE_READER_SRC_FILESYSTEM_QUERY_H_
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace reader::linuxfs {
+
+struct FileSystemAnswer {
+  // The system's text for a failed query, or the timeout's.
+  std::optional<std::string> error;
+  // f_bavail * f_frsize: free for unprivileged users.
+  double availableBytes = 0;
+  bool readOnly = false;
+};
+
+// The query runs in a forked child, so that one stuck in the kernel holds
+// neither the caller nor the exit of this process (a thread stuck in a FUSE
+// request would). After a timeout, the same path answers the timeout at once
+// until its stuck query has ended.
+FileSystemAnswer QueryFileSystem(const std::string& path, std::chrono::milliseconds timeout);
+
+}  // namespace reader::linuxfs
+
+#endif  // MODULES_WV_DRIVE_READER_SRC_FILESYSTEM_QUERY_H_
