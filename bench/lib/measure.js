@@ -19,7 +19,12 @@ function withTimeout(promise, ms, what) {
 
 const nextTurn = () => new Promise((resolve) => setImmediate(resolve));
 
-async function measureCalls(name, operation, { runs, warmup = 2, timeoutMs = 15000 }) {
+// Stops early, after at least `minRuns`, once `budgetMs` have passed.
+async function measureCalls(
+  name,
+  operation,
+  { runs, warmup = 2, timeoutMs = 15000, budgetMs = Infinity, minRuns = 3 }
+) {
   try {
     for (let i = 0; i < warmup; ++i) await withTimeout(operation(), timeoutMs, name);
     const times = [];
@@ -27,8 +32,9 @@ async function measureCalls(name, operation, { runs, warmup = 2, timeoutMs = 150
     let last;
     let gaps;
     const ticker = startTicker();
+    const deadline = nowMs() + budgetMs;
     try {
-      for (let i = 0; i < runs; ++i) {
+      for (let i = 0; i < runs && (i < minRuns || nowMs() < deadline); ++i) {
         await nextTurn();
         const start = nowMs();
         last = await withTimeout(operation(), timeoutMs, name);

@@ -28,12 +28,14 @@ function readMountInfo(file = '/proc/self/mountinfo') {
     });
 }
 
+// Network shares are kept apart: a dead one blocks df for good, and its
+// process cannot even be killed, so the peers are not sent there.
 function driveMounts() {
-  return readMountInfo().filter(
-    (mount) =>
-      mount.root === '/' &&
-      (kNetworkTypes.has(mount.fsType) || fs.existsSync(`/sys/dev/block/${mount.device}`))
-  );
+  const mounts = readMountInfo().filter((mount) => mount.root === '/');
+  return {
+    local: mounts.filter((mount) => fs.existsSync(`/sys/dev/block/${mount.device}`)),
+    shares: mounts.filter((mount) => kNetworkTypes.has(mount.fsType)),
+  };
 }
 
 module.exports = { readMountInfo, driveMounts };

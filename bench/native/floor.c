@@ -91,6 +91,17 @@ static const struct DeviceFacts* FactsOf(struct Pass* pass, const char* sysRoot,
   return facts;
 }
 
+// Network shares are left out: a dead one blocks statvfs() for good, and a
+// process stuck in it cannot even be killed.
+static int IsNetworkFileSystem(const char* type) {
+  static const char* const kNetwork[] = {"nfs",  "nfs4", "cifs",       "smb3", "smbfs",
+                                         "ceph", "9p",   "fuse.sshfs", NULL};
+  for (const char* const* network = kNetwork; *network; ++network) {
+    if (strcmp(type, *network) == 0) return 1;
+  }
+  return 0;
+}
+
 static int RunPass(struct Pass* pass, const char* mountinfo, const char* sysRoot) {
   FILE* table = fopen(mountinfo, "re");
   if (!table) return -1;
@@ -103,6 +114,10 @@ static int RunPass(struct Pass* pass, const char* mountinfo, const char* sysRoot
     unsigned major, minor;
     char mountPoint[PATH_MAX];
     if (sscanf(line, "%*u %*u %u:%u %*s %4095s", &major, &minor, mountPoint) != 3) continue;
+    const char* separator = strstr(line, " - ");
+    char type[64] = "";
+    if (separator) sscanf(separator + 3, "%63s", type);
+    if (IsNetworkFileSystem(type)) continue;
     Unescape(mountPoint);
     ++pass->mounts;
     struct statvfs usage;

@@ -50,13 +50,23 @@ async function measureFloor() {
 }
 
 async function run() {
-  const mounts = driveMounts().map((mount) => mount.mountPoint);
-  const results = { mounts, idle: await idleGaps(500), rows: {} };
+  const { local, shares } = driveMounts();
+  const mounts = local.map((mount) => mount.mountPoint);
+  const results = {
+    mounts,
+    shares: shares.map((share) => `${share.mountPoint} (${share.fsType})`),
+    idle: await idleGaps(500),
+    rows: {},
+  };
 
   const reader = loadModule(() => require(path.join(paths.modulesDir, 'wv-drive-reader')));
   if (reader.module) {
     const readDrives = () => new Promise((resolve) => reader.module.readDrives(resolve));
-    results.rows.readDrives = await measureCalls('readDrives', readDrives, { runs: kOurRuns });
+    results.rows.readDrives = await measureCalls('readDrives', readDrives, {
+      runs: kOurRuns,
+      warmup: 1,
+      budgetMs: 15000,
+    });
     results.drives = results.rows.readDrives.last;
   } else {
     results.rows.readDrives = { name: 'readDrives', error: reader.missing };
@@ -79,7 +89,7 @@ async function run() {
     ],
   };
   for (const [key, [name, operation]] of Object.entries(peers)) {
-    const row = await measureCalls(name, operation, { runs: kPeerRuns });
+    const row = await measureCalls(name, operation, { runs: kPeerRuns, budgetMs: 10000 });
     delete row.last;
     results.rows[key] = row;
   }

@@ -1,0 +1,346 @@
+'use strict';
+
+// Turns the sections' answers into one table: each row a measurement, its
+// median and p95, the largest loop gaps, the goal it is held to and whether
+// that goal is met, or by how much it is missed.
+
+const ms = (value) => (value === null || value === undefined ? '-' : `${value.toFixed(3)} ms`);
+const us = (value) => (value === null || value === undefined ? '-' : `${value.toFixed(1)} us`);
+const rate = (value) => `${(value / 1e6).toFixed(2)} M/s`;
+const times = (value) => `${value.toFixed(1)}x`;
+
+function verdict(met, missedBy) {
+  return met ? 'met' : `MISSED: ${missedBy}`;
+}
+
+function errorRow(group, name, error) {
+  return { group, name, median: '-', p95: '-', gap: '-', goal: '-', verdict: `not measured: ${error}` };
+}
+
+function gapText(row) {
+  if (row.maxTurnGapMs === undefined) return '-';
+  return `${row.maxTurnGapMs.toFixed(2)} / ${row.maxTickGapMs.toFixed(2)} ms`;
+}
+
+function driveRows(drives) {
+  const group = 'drives';
+  if (!drives || drives.error) return [errorRow(group, 'drive section', drives ? drives.error : 'no answer')];
+  const { readDrives, floor, ...peers } = drives.rows;
+  const rows = [];
+  const measuredPeers = Object.values(peers).filter((peer) => !peer.error);
+  const fastestPeer = measuredPeers.reduce((best, peer) => (!best || peer.ms.median < best.ms.median ? peer : best), null);
+  if (readDrives.error) {
+    rows.push(errorRow(group, 'readDrives, call to callback', readDrives.error));
+  } else {
+    const ours = readDrives.ms.median;
+    const checks = [];
+    if (floor && !floor.error) {
+      const ratio = ours / floor.ms.median;
+      checks.push(['<= 1.5x the C floor', verdict(ratio <= 1.5, `${times(ratio)} the floor`)]);
+    }
+    if (fastestPeer) {
+      const speedup = fastestPeer.ms.median / ours;
+      checks.push([
+        '>= 8x faster than the fastest peer',
+        verdict(speedup >= 8, `${times(speedup)} faster than ${fastestPeer.name}`),
+      ]);
+    }
+    const ownGap = readDrives.ownTurnMs;
+    checks.push([
+      'no loop gap it causes > 0.2 ms',
+      verdict(
+        ownGap.p99 <= 0.2,
+        `p99 of its turns ${ms(ownGap.p99)}`
+      ) + ` (its turns: p99 ${ms(ownGap.p99)}, max ${ms(ownGap.max)})`,
+    ]);
+    checks.forEach(([goal, result], index) =>
+      rows.push({
+        group,
+        name: index === 0 ? 'readDrives, call to callback' : '',
+        median: index === 0 ? ms(ours) : '',
+        p95: index === 0 ? ms(readDrives.ms.p95) : '',
+        gap: index === 0 ? gapText(readDrives) : '',
+        goal,
+        verdict: result,
+      })
+    );
+  }
+  for (const peer of Object.values(peers)) {
+    if (peer.error) {
+      rows.push(errorRow(group, peer.name, peer.error));
+      continue;
+    }
+    const speedup = readDrives.error ? null : peer.ms.median / readDrives.ms.median;
+    rows.push({
+      group,
+      name: peer.name,
+      median: ms(peer.ms.median),
+      p95: ms(peer.ms.p95),
+      gap: gapText(peer),
+      goal: 'peer',
+      verdict: speedup === null ? '' : `readDrives ${times(speedup)} faster`,
+    });
+  }
+  if (floor.error) rows.push(errorRow(group, 'C floor', floor.error));
+  else {
+    rows.push({
+      group,
+      name: `C floor (${floor.mounts} mounts, in-process)`,
+      median: ms(floor.ms.median),
+      p95: ms(floor.ms.p95),
+      gap: gapText(floor),
+      goal: 'floor',
+      verdict: 'gap: spawning the program',
+    });
+  }
+  return rows;
+}
+
+function scalingRows(scaling) {
+  const group = 'scaling';
+  const rows = [];
+  const measured = scaling.filter((size) => !size.error && size.labels !== 'none');
+  for (const size of scaling) {
+    const name = `Linux provider, ${size.count} mounts` + (size.labels === 'none' ? ' (no labels)' : '');
+    if (size.error) {
+      rows.push(errorRow(group, name, size.error));
+      continue;
+    }
+    rows.push({
+      group,
+      name,
+      median: ms(size.ms.median),
+      p95: ms(size.ms.p95),
+      gap: gapText(size),
+      goal: 'cost per mount flat',
+      verdict: `${us(size.perMountUs)} a mount (${size.records} records, ${size.runs || size.ms.runs} runs)`,
+    });
+  }
+  const largeEnough = measured.filter((size) => size.count >= 100);
+  const unfinished = scaling.filter((size) => size.error && size.labels !== 'none');
+  if (largeEnough.length >= 2 || unfinished.length > 0) {
+    const costs = largeEnough.map((size) => size.perMountUs);
+    const spread = costs.length ? Math.max(...costs) / Math.min(...costs) : Infinity;
+    const flat = spread <= 1.5 && unfinished.length === 0;
+    const missed = unfinished.length
+      ? `${unfinished.map((size) => size.count).join(', ')} mounts did not finish; ` +
+        `per mount ${costs.map((cost) => us(cost)).join(' -> ')}`
+      : `per mount grows ${times(spread)} from ${largeEnough[0].count} to ${largeEnough[largeEnough.length - 1].count} mounts`;
+    rows.push({
+      group,
+      name: 'cost per mount, 100 mounts and up',
+      median: '',
+      p95: '',
+      gap: '',
+      goal: 'flat (within 1.5x)',
+      verdict: verdict(flat, missed),
+    });
+  }
+  return rows;
+}
+
+function lineRows(logger, tsfn) {
+  const group = 'logger';
+  if (!logger || logger.error) return [errorRow(group, 'logger bridge', logger ? logger.error : 'no answer')];
+  const rows = [];
+  const haveTsfn = tsfn && !tsfn.error;
+  logger.throughput.forEach((ours, index) => {
+    const theirs = haveTsfn ? tsfn.throughput[index] : null;
+    const ratio = theirs ? ours.medianLinesPerSecond / theirs.medianLinesPerSecond : null;
+    rows.push({
+      group,
+      name: `logger::Log, ${ours.threads} thread(s), lines/s`,
+      median: rate(ours.medianLinesPerSecond),
+      p95: rate(ours.p95LinesPerSecond),
+      gap: '',
+      goal: '>= ThreadSafeFunction',
+      verdict: theirs
+        ? verdict(ratio >= 1, `${times(ratio)} of ThreadSafeFunction`) +
+          ` (${times(ratio)}; producers ${ms(ours.producersMs.median)})`
+        : 'no comparison',
+    });
+    if (theirs) {
+      rows.push({
+        group,
+        name: `ThreadSafeFunction, ${theirs.threads} thread(s), lines/s`,
+        median: rate(theirs.medianLinesPerSecond),
+        p95: rate(theirs.p95LinesPerSecond),
+        gap: '',
+        goal: 'comparison',
+        verdict: `producers ${ms(theirs.producersMs.median)}`,
+      });
+    }
+  });
+  const order = logger.lossAndOrder;
+  rows.push({
+    group,
+    name: `loss and order, ${order.lines || 0} lines from 4 threads`,
+    median: '',
+    p95: '',
+    gap: '',
+    goal: 'nothing lost or reordered',
+    verdict: verdict(order.ok, order.error || JSON.stringify(order.faults)),
+  });
+  const latency = (answer) => `p50 ${us(answer.latency.p50Us)}, p99 ${us(answer.latency.p99Us)}`;
+  rows.push({
+    group,
+    name: 'Log -> delivery latency (4 threads, 1 line/50 us each)',
+    median: us(logger.latency.p50Us),
+    p95: `p99 ${us(logger.latency.p99Us)}`,
+    gap: '',
+    goal: 'reported',
+    verdict: haveTsfn ? `ThreadSafeFunction: ${latency(tsfn)}` : '',
+  });
+  const drain = logger.backlog;
+  rows.push({
+    group,
+    name: '1,000,000-line backlog drain (logger)',
+    median: `${drain.drainMs.toFixed(0)} ms`,
+    p95: '',
+    gap: gapText(drain),
+    goal: 'no block > 20 ms',
+    verdict: verdict(drain.maxTurnGapMs <= 20, `longest block ${ms(drain.maxTurnGapMs)}`),
+  });
+  if (haveTsfn) {
+    rows.push({
+      group,
+      name: '1,000,000-line backlog drain (ThreadSafeFunction)',
+      median: `${tsfn.backlog.drainMs.toFixed(0)} ms`,
+      p95: '',
+      gap: gapText(tsfn.backlog),
+      goal: 'comparison',
+      verdict: '',
+    });
+  } else if (tsfn) {
+    rows.push(errorRow(group, 'ThreadSafeFunction module', tsfn.error));
+  }
+  return rows;
+}
+
+function urlEncodeRows(answer) {
+  const group = 'UrlEncode';
+  if (!answer || answer.error) return [errorRow(group, 'UrlEncode', answer ? answer.error : 'no answer')];
+  const rows = [];
+  for (const [key, label] of [
+    ['random', 'random bytes'],
+    ['ascii', 'ASCII text'],
+  ]) {
+    const run = answer[key];
+    const ratio = run.urlEncode.medianMBs / run.curl.medianMBs;
+    rows.push({
+      group,
+      name: `stringutil::UrlEncode, ${label}`,
+      median: `${run.urlEncode.medianMBs.toFixed(0)} MB/s`,
+      p95: `${run.urlEncode.p95MBs.toFixed(0)} MB/s`,
+      gap: '',
+      goal: '>= 3x curl, identical',
+      verdict:
+        verdict(ratio >= 3 && run.identical, run.identical ? `${times(ratio)} curl` : 'output differs') +
+        ` (${times(ratio)} curl)`,
+    });
+    rows.push({
+      group,
+      name: `curl_easy_escape ${answer.curlVersion}, ${label}`,
+      median: `${run.curl.medianMBs.toFixed(0)} MB/s`,
+      p95: `${run.curl.p95MBs.toFixed(0)} MB/s`,
+      gap: '',
+      goal: 'comparison',
+      verdict: 'fed in 4 MB chunks',
+    });
+  }
+  const large = answer.large;
+  rows.push({
+    group,
+    name: `UrlEncode of ${(large.bytes / 2 ** 20).toFixed(0)} MB in one call`,
+    median: '',
+    p95: '',
+    gap: '',
+    goal: 'any input size',
+    verdict:
+      verdict(large.identical, 'output differs from curl chunk by chunk') +
+      (large.curlRefusesWhole ? ' (curl refuses it whole)' : ''),
+  });
+  return rows;
+}
+
+function keyboardRows(answer) {
+  const group = 'keyboard';
+  if (!answer || answer.error) return [errorRow(group, 'keyboard languages', answer ? answer.error : 'no answer')];
+  const { listKeyboardLanguages: ours, nativeKeymap: theirs } = answer.rows;
+  const rows = [];
+  if (ours.error) rows.push(errorRow(group, 'listKeyboardLanguages', ours.error));
+  else {
+    rows.push({
+      group,
+      name: `listKeyboardLanguages (${ours.answer.length} sources)`,
+      median: ms(ours.ms.median),
+      p95: ms(ours.ms.p95),
+      gap: 'sync',
+      goal: 'reported',
+      verdict:
+        `${times(theirs.ms.median / ours.ms.median)} faster than native-keymap; ` +
+        `first call ${ms(ours.firstCallMs)}`,
+    });
+  }
+  rows.push({
+    group,
+    name: 'native-keymap getCurrentKeyboardLayout',
+    median: ms(theirs.ms.median),
+    p95: ms(theirs.ms.p95),
+    gap: 'sync',
+    goal: 'comparison',
+    verdict: `first call ${ms(theirs.firstCallMs)}`,
+  });
+  return rows;
+}
+
+function userDefaultsRows(answer) {
+  const group = 'profile';
+  if (!answer || answer.error) return [errorRow(group, 'user defaults', answer ? answer.error : 'no answer')];
+  return Object.values(answer.rows).map((row) => ({
+    group,
+    name: row.name,
+    median: us(row.us.median),
+    p95: us(row.us.p95),
+    gap: 'sync',
+    goal: 'reported',
+    verdict: answer.readBack && answer.deleted ? 'profile read back and deleted' : 'WRONG RESULT',
+  }));
+}
+
+function buildRows(results) {
+  return [
+    ...driveRows(results.drives),
+    ...scalingRows(results.scaling),
+    ...lineRows(results.logger, results.tsfn),
+    ...urlEncodeRows(results.urlEncode),
+    ...keyboardRows(results.keyboard),
+    ...userDefaultsRows(results.userDefaults),
+  ];
+}
+
+function formatTable(rows) {
+  const columns = [
+    ['group', ''],
+    ['name', 'measurement'],
+    ['median', 'median'],
+    ['p95', 'p95'],
+    ['gap', 'loop gap (turn / 1 ms tick)'],
+    ['goal', 'goal'],
+    ['verdict', 'result'],
+  ];
+  const widths = columns.map(([key, title]) =>
+    Math.max(title.length, ...rows.map((row) => String(row[key]).length))
+  );
+  const line = (cells) => cells.map((cell, i) => String(cell).padEnd(widths[i])).join('  ').trimEnd();
+  const out = [line(columns.map(([, title]) => title)), widths.map((w) => '-'.repeat(w)).join('  ')];
+  let group = null;
+  for (const row of rows) {
+    const shown = row.group === group ? '' : row.group;
+    group = row.group;
+    out.push(line(columns.map(([key]) => (key === 'group' ? shown : row[key]))));
+  }
+  return out.join('\n');
+}
+
+module.exports = { buildRows, formatTable };
