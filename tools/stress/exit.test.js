@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { childEnv } = require('wv-native-frame/testing');
+const { makeShareTree, removeTree } = require('./drive-tree');
 
 const CHILDREN = path.join(__dirname, 'children');
 const ROUNDS = Number(process.env.WV_EXIT_ROUNDS || 200);
@@ -55,6 +56,18 @@ test(`process.exit while 8 threads log, ${ROUNDS} times: exit code as asked, no 
     1 + (round % 120),
     MOMENTS[round % MOMENTS.length],
     round % 25,
+  ]);
+  assert.deepEqual(failures, []);
+});
+
+test(`process.exit while drive passes run back to back, ${ROUNDS} times: exit code as asked, no crash, no hang`, async (t) => {
+  const root = makeShareTree(16);
+  t.after(() => removeTree(root));
+  const failures = await runRounds('exit-during-pass.js', (round) => [
+    1 + (round % 120),
+    ['timer', 'at-once', 'in-callback'][round % 3],
+    round % 25,
+    root,
   ]);
   assert.deepEqual(failures, []);
 });
