@@ -1,0 +1,49 @@
+'use strict';
+
+// A callback that throws, with an uncaughtException listener installed,
+// wedges nothing: every later delivery arrives, and the process ends by
+// itself once there is nothing left to deliver.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const { childEnv } = require('wv-native-frame/testing');
+const { makeShareTree, removeTree } = require('./drive-tree');
+
+const CHILD = path.join(__dirname, 'children', 'throwing-callbacks.js');
+const { ROUNDS, THREADS, LINES, THROW_EVERY } = require(CHILD);
+// Only a guard against a hang, which would otherwise stall the run.
+const HANG_GUARD_MS = 60000;
+
+function run(...args) {
+  const result = spawnSync(process.execPath, [CHILD, ...args], {
+    encoding: 'utf8',
+    env: childEnv({}),
+    timeout: HANG_GUARD_MS,
+  });
+  assert.equal(result.error, undefined, `the child did not end: ${result.error}`);
+  assert.equal(result.signal, null, result.stderr);
+  assert.equal(result.status, 0, result.stderr);
+  return JSON.parse(result.stdout.trim());
+}
+
+test(`readDrives callbacks that all throw: ${ROUNDS} passes delivered, each throw reported once`, (t) => {
+  const root = makeShareTree(2);
+  t.after(() => removeTree(root));
+  const summary = run('drive', root);
+  assert.equal(summary.deliveries, ROUNDS);
+  assert.deepEqual(
+    summary.caught,
+    Array.from({ length: ROUNDS }, (_, i) => `pass ${i + 1} of 2`)
+  );
+});
+
+test(`a logging function that throws on every ${THROW_EVERY}th line while ${THREADS} threads log: every line once, in order`, () => {
+  const summary = run('logger');
+  assert.deepEqual(summary, {
+    delivered: THREADS * LINES,
+    outOfOrder: 0,
+    next: new Array(THREADS).fill(LINES),
+    caught: (THREADS * LINES) / THROW_EVERY,
+  });
+});
