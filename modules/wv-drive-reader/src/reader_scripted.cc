@@ -67,9 +67,10 @@ void Record(std::string call) {
   state.calls.push_back(std::move(call));
 }
 
-class Volume : public platform::Volume {
+class ServedVolume : public platform::Volume {
  public:
-  Volume(const ScriptedVolume& data, size_t index) : data_(data), index_(std::to_string(index)) {}
+  ServedVolume(const ScriptedVolume& data, size_t index)
+      : data_(data), index_(std::to_string(index)) {}
 
   bool IsRoot() override {
     Record("root " + index_);
@@ -228,7 +229,7 @@ void ForEachMountedVolume(const std::function<void(Volume&)>& visit) {
   }
   if (script.listPresent) {
     for (size_t index = 0; index < script.volumes.size(); ++index) {
-      reader::Volume volume(script.volumes[index], index);
+      ServedVolume volume(script.volumes[index], index);
       visit(volume);
     }
   }

@@ -50,7 +50,9 @@ const cases = [
   },
   {
     name: 'a failing attribute query (a volume that vanished): error record with the path only',
-    volumes: [volume({ attributes: { error: 'The file “EXAM” couldn’t be opened.', freeSize: 5 } })],
+    volumes: [
+      volume({ attributes: { error: 'The file “EXAM” couldn’t be opened.', freeSize: 5 } }),
+    ],
     drives: [
       drive({ path: '/Volumes/EXAM', hasError: true, error: 'The file “EXAM” couldn’t be opened.' }),
     ],
@@ -109,7 +111,11 @@ const cases = [
     name: 'the name read reports no, with neither error nor value',
     volumes: [volume({ name: { returned: false } })],
     drives: [
-      drive({ ...beforeName, hasError: true, error: 'Could not obtain volumeName. Return value: NO' }),
+      drive({
+        ...beforeName,
+        hasError: true,
+        error: 'Could not obtain volumeName. Return value: NO',
+      }),
     ],
   },
   {

@@ -152,7 +152,12 @@ const expected = [
     usb: true,
   }),
   drive({ path: '/media/user/sdcard', device: '/dev/mmcblk0', description: 'PHOTOS' }),
-  drive({ path: '/media/user/Windows', device: '/dev/sdc', description: 'Windows Data', usb: true }),
+  drive({
+    path: '/media/user/Windows',
+    device: '/dev/sdc',
+    description: 'Windows Data',
+    usb: true,
+  }),
   drive({ path: '/mnt/nfs', description: 'nfs' }),
   drive({ path: '/mnt/share', description: 'share' }),
   drive({
@@ -191,7 +196,7 @@ test('a desktop with USB, NVMe, SD, btrfs, fuseblk and network mounts', { skip }
   );
 });
 
-test('a system whose only block-backed mount is the root yields no records', { skip }, async (t) => {
+test('only the root mount backed by a disk: no records', { skip }, async (t) => {
   const root = buildLinuxTree({
     mountinfo: machine.mountinfo.slice(0, 7),
     disks: [machine.disks[0]],

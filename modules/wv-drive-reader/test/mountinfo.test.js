@@ -28,7 +28,15 @@ const cases = [
   [
     'several optional fields',
     '36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 shared:7 propagate_from:2 - ext3 /dev/root rw,errors=continue',
-    mount({ major: 98, minor: 0, root: '/mnt1', mountPoint: '/mnt2', fsType: 'ext3', source: '/dev/root', superOptions: 'rw,errors=continue' }),
+    mount({
+      major: 98,
+      minor: 0,
+      root: '/mnt1',
+      mountPoint: '/mnt2',
+      fsType: 'ext3',
+      source: '/dev/root',
+      superOptions: 'rw,errors=continue',
+    }),
   ],
   [
     'escaped space, tab, newline and backslash',
@@ -40,14 +48,32 @@ const cases = [
     '36 35 8:1 / /a\\400\\12\\x20\\ rw - ext4 /dev/sda1 rw',
     mount({ mountPoint: '/a\\400\\12\\x20\\' }),
   ],
-  ['an escape at the very end', '36 35 8:1 / /a\\134 rw - ext4 /dev/sda1 rw', mount({ mountPoint: '/a\\' })],
+  [
+    'an escape at the very end',
+    '36 35 8:1 / /a\\134 rw - ext4 /dev/sda1 rw',
+    mount({ mountPoint: '/a\\' }),
+  ],
   [
     'a network source and large numbers',
     '4294967295 1 0:4294967295 / /mnt rw - nfs4 server:/export rw,vers=4.2',
-    mount({ major: 0, minor: 4294967295, fsType: 'nfs4', source: 'server:/export', superOptions: 'rw,vers=4.2' }),
+    mount({
+      major: 0,
+      minor: 4294967295,
+      fsType: 'nfs4',
+      source: 'server:/export',
+      superOptions: 'rw,vers=4.2',
+    }),
   ],
-  ['no super options (old kernels)', '36 35 8:1 / /mnt rw - ext4 /dev/sda1', mount({ superOptions: '' })],
-  ['fields after the super options are ignored', '36 35 8:1 / /mnt rw - ext4 /dev/sda1 rw later', mount()],
+  [
+    'no super options (old kernels)',
+    '36 35 8:1 / /mnt rw - ext4 /dev/sda1',
+    mount({ superOptions: '' }),
+  ],
+  [
+    'fields after the super options are ignored',
+    '36 35 8:1 / /mnt rw - ext4 /dev/sda1 rw later',
+    mount(),
+  ],
   ['an empty line', '', null],
   ['no separator', '36 35 8:1 / /mnt rw shared:1 ext4 /dev/sda1 rw', null],
   ['nothing after the separator but the type', '36 35 8:1 / /mnt rw - ext4', null],

@@ -138,6 +138,7 @@ test('loop-device volumes as findmnt and df see them', { skip: missing() }, asyn
 
   // findmnt names the same source for each reported mount point.
   for (const record of ours) {
-    assert.equal(run('findmnt', ['-n', '-o', 'SOURCE', '--mountpoint', record.path]), record.device);
+    const source = run('findmnt', ['-n', '-o', 'SOURCE', '--mountpoint', record.path]);
+    assert.equal(source, record.device);
   }
 });

@@ -85,7 +85,7 @@ test('a second call before delivery is ignored; its callback is never called', a
   );
 });
 
-test('a call made inside the callback is ignored; one made after it starts a new pass', async () => {
+test('a call inside the callback is ignored; one made after it starts a new pass', async () => {
   scripted.load({ volumes: [volume()] });
   let inner = 0;
   await new Promise((resolve) =>
@@ -98,7 +98,7 @@ test('a call made inside the callback is ignored; one made after it starts a new
   assert.equal(inner, 0);
 });
 
-test('work queued by the callback runs right after it, and may start the next request', async () => {
+test('work queued by the callback runs right after it and may start a request', async () => {
   scripted.load({ volumes: [volume()] });
   const order = [];
   let beforeImmediate;
@@ -186,7 +186,8 @@ test('a process that calls readDrives once prints the array and exits by itself'
 
 test('a request in progress keeps the process alive until its delivery', () => {
   const child = runChild(`
-    addon.scripted.load({ volumes: [{ path: '/Volumes/SLOW', attributes: { freeSize: 1, delayMs: 300 },
+    addon.scripted.load({ volumes: [{ path: '/Volumes/SLOW',
+      attributes: { freeSize: 1, delayMs: 300 },
       name: { value: 'SLOW' }, removable: { value: false }, readonly: { value: false } }] });
     addon.readDrives((drives) => console.log('delivered', drives.length));
   `);
