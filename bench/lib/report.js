@@ -48,10 +48,8 @@ function driveRows(drives) {
     const ownGap = readDrives.ownTurnMs;
     checks.push([
       'no loop gap it causes > 0.2 ms',
-      verdict(
-        ownGap.p99 <= 0.2,
-        `p99 of its turns ${ms(ownGap.p99)}`
-      ) + ` (its turns: p99 ${ms(ownGap.p99)}, max ${ms(ownGap.max)})`,
+      verdict(ownGap.p99 <= 0.2, `p99 of its turns ${ms(ownGap.p99)}`) +
+        ` (median ${ms(ownGap.median)}, max ${ms(ownGap.max)})`,
     ]);
     checks.forEach(([goal, result], index) =>
       rows.push({
