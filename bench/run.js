@@ -90,6 +90,15 @@ async function userDefaultsSection() {
   }
 }
 
+// A scaling section stopped by its timeout cannot remove its own tree.
+function removeLeftoverTrees() {
+  for (const name of fs.readdirSync(os.tmpdir())) {
+    if (name.startsWith('wv-bench-drives-')) {
+      fs.rmSync(path.join(os.tmpdir(), name), { recursive: true, force: true });
+    }
+  }
+}
+
 async function main() {
   const started = Date.now();
   const stillMissing = installPeers(log);
@@ -101,11 +110,13 @@ async function main() {
   results.scaling = [];
   for (const size of kScalingSizes) {
     const answer = await section('scaling', [size], { timeoutMs: 45000 });
+    removeLeftoverTrees();
     results.scaling.push({ count: Number(size), ...answer });
   }
   // Without labels the pass has no folder of links to search per volume.
   for (const size of ['1000', '10000']) {
     const answer = await section('scaling', [size, 'no-labels'], { timeoutMs: 45000 });
+    removeLeftoverTrees();
     results.scaling.push({ count: Number(size), labels: 'none', ...answer });
   }
   results.logger = await section('lines', ['logger']);
