@@ -3,35 +3,15 @@
 #import <DiskArbitration/DiskArbitration.h>
 #import <Foundation/Foundation.h>
 
+#include <wv/apple.h>
+
 #include "reader.h"
 
 namespace reader::platform {
 namespace {
 
-// Releases a reference that a Create or Copy call handed over.
-template <typename Reference>
-class Owned {
- public:
-  explicit Owned(Reference reference) : reference_(reference) {}
-  ~Owned() {
-    if (reference_ != nullptr) CFRelease(reference_);
-  }
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-
-  Reference get() const { return reference_; }
-  explicit operator bool() const { return reference_ != nullptr; }
-
- private:
-  Reference reference_;
-};
-
-// Copied at once: the text belongs to the string object. A string with no
-// UTF-8 form reads as empty.
-std::string Utf8(NSString* text) {
-  const char* utf8 = [text UTF8String];
-  return std::string(utf8 != nullptr ? utf8 : "");
-}
+// A string with no UTF-8 form reads as empty.
+std::string Utf8(NSString* text) { return wv::CopyUtf8(text).value_or(""); }
 
 // The value slot starts empty; the error is reported as the system set it.
 template <typename Value, typename Convert>
@@ -65,13 +45,13 @@ class MacVolume : public Volume {
   // The session, the disk and the description are released here, before the
   // next volume.
   std::optional<Disk> FindDisk() override {
-    Owned<DASessionRef> session(DASessionCreate(kCFAllocatorDefault));
+    wv::CFOwned<DASessionRef> session(DASessionCreate(kCFAllocatorDefault));
     if (!session) return std::nullopt;
-    Owned<DADiskRef> disk(
+    wv::CFOwned<DADiskRef> disk(
         DADiskCreateFromVolumePath(kCFAllocatorDefault, session.get(), (__bridge CFURLRef)url_));
     if (!disk) return std::nullopt;
     Disk found;
-    Owned<CFDictionaryRef> description(DADiskCopyDescription(disk.get()));
+    wv::CFOwned<CFDictionaryRef> description(DADiskCopyDescription(disk.get()));
     NSString* key = [NSString stringWithUTF8String:deviceProtocolKey];
     if (description && CFDictionaryContainsKey(description.get(), (__bridge CFStringRef)key)) {
       // Borrowed from the description.

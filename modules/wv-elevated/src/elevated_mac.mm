@@ -3,6 +3,8 @@
 #import <CoreGraphics/CoreGraphics.h>
 #import <Foundation/Foundation.h>
 
+#include <wv/apple.h>
+
 #include "elevated.h"
 
 namespace elevated {
@@ -12,23 +14,20 @@ namespace {
 class CoreGraphicsWindowList : public platform::WindowList {
  public:
   explicit CoreGraphicsWindowList(CFArrayRef windows) : windows_(windows) {}
-  ~CoreGraphicsWindowList() override { CFRelease(windows_); }
-  CoreGraphicsWindowList(const CoreGraphicsWindowList&) = delete;
-  CoreGraphicsWindowList& operator=(const CoreGraphicsWindowList&) = delete;
 
-  size_t Count() const override { return static_cast<size_t>(CFArrayGetCount(windows_)); }
+  size_t Count() const override { return static_cast<size_t>(CFArrayGetCount(windows_.get())); }
 
   bool HasNameKey(size_t index) const override {
     @autoreleasepool {
       // Borrowed from the array; a CFDictionary answers NSDictionary messages.
-      NSDictionary* window =
-          (__bridge NSDictionary*)CFArrayGetValueAtIndex(windows_, static_cast<CFIndex>(index));
+      NSDictionary* window = (__bridge NSDictionary*)CFArrayGetValueAtIndex(
+          windows_.get(), static_cast<CFIndex>(index));
       return window[(__bridge NSString*)kCGWindowName] != nil;
     }
   }
 
  private:
-  CFArrayRef windows_;
+  wv::CFOwned<CFArrayRef> windows_;
 };
 
 }  // namespace

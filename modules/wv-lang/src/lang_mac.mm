@@ -5,28 +5,13 @@
 
 #include <utility>
 
+#include <wv/apple.h>
+
 #include "lang.h"
 
 namespace lang {
 namespace platform {
 namespace {
-
-// Owns one object obtained under the Create or Copy rule.
-template <typename Ref>
-class OwnedRef {
- public:
-  explicit OwnedRef(Ref ref) : ref_(ref) {}
-  ~OwnedRef() {
-    if (ref_ != nullptr) CFRelease(ref_);
-  }
-  OwnedRef(const OwnedRef&) = delete;
-  OwnedRef& operator=(const OwnedRef&) = delete;
-
-  Ref get() const { return ref_; }
-
- private:
-  Ref ref_;
-};
 
 ObjectToken TokenOf(const void* object) { return reinterpret_cast<ObjectToken>(object); }
 
@@ -35,7 +20,7 @@ ObjectToken TokenOf(const void* object) { return reinterpret_cast<ObjectToken>(o
 struct SourceList::State {
   // Enabled sources of every category; the installed but disabled ones are
   // left out.
-  OwnedRef<CFArrayRef> list{TISCreateInputSourceList(nullptr, false)};
+  wv::CFOwned<CFArrayRef> list{TISCreateInputSourceList(nullptr, false)};
 
   // Borrowed from the list.
   TISInputSourceRef Source(size_t position) const {
@@ -44,7 +29,7 @@ struct SourceList::State {
 };
 
 struct CurrentKeyboardSource::State {
-  OwnedRef<TISInputSourceRef> source{TISCopyCurrentKeyboardInputSource()};
+  wv::CFOwned<TISInputSourceRef> source{TISCopyCurrentKeyboardInputSource()};
 };
 
 SourceList::SourceList(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -82,9 +67,7 @@ std::optional<std::string> SourceList::LocalizedNameText(size_t position) const 
         (CFStringRef)TISGetInputSourceProperty(state_->Source(position), kTISPropertyLocalizedName);
     if (name == nullptr) return std::nullopt;
     // Copied before the pool drains.
-    const char* text = [(NSString*)name UTF8String];
-    if (text == nullptr) return std::nullopt;
-    return std::string(text);
+    return wv::CopyUtf8((NSString*)name);
   }
 }
 

@@ -1,6 +1,8 @@
 // The application's user defaults on macOS.
 #import <Foundation/Foundation.h>
 
+#include <wv/apple.h>
+
 #include "user-defaults.h"
 
 namespace userdefaults {
@@ -27,8 +29,7 @@ std::optional<std::string> StringForKey(const char* key) {
     NSString* value = [defaults stringForKey:[NSString stringWithUTF8String:key]];
     if (value == nil) return std::nullopt;
     // Copied before the pool drains; a text with no UTF-8 form reads empty.
-    const char* text = [value UTF8String];
-    return std::string(text != nullptr ? text : "");
+    return wv::CopyUtf8(value).value_or("");
   }
 }
 
