@@ -131,7 +131,7 @@ int main() {
   // that the teardown closed.
   StartPass();
   fake::RunCleanupHooks();
-  while (passesEnded != passesStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (passesEnded != requests) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // The pass's send follows its last volume; give it its turn.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   uv_run(loop, UV_RUN_DEFAULT);
