@@ -3,8 +3,8 @@
 # module's tarball, with the frame's next to it, into an empty project,
 # offline, the way an application installs it: the module's install script
 # builds it from source there. The installed module is then loaded, its exports
-# compared with its API, and one of its functions called. nan comes from npm's
-# cache, which the root's `npm ci` has filled.
+# compared with the functions its index.d.ts declares, and one of them called.
+# nan comes from npm's cache, which the root's `npm ci` has filled.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,7 +42,9 @@ pack() {
   local dir=$root/modules/$1 log=$work/pack-$1.log
   logged "$log" bash -c 'cd "$1" && npm pack --pack-destination "$2"' _ "$dir" "$work/tarballs" ||
     fail "npm pack failed in $dir"
-  local tarball=$work/tarballs/$1-$(node -p "require('$dir/package.json').version").tgz
+  local version tarball
+  version=$(node -p "require('$dir/package.json').version")
+  tarball=$work/tarballs/$1-$version.tgz
   [[ -f $tarball ]] || fail "npm pack in $dir left no $tarball"
   echo "$tarball"
 }
@@ -157,5 +159,5 @@ EOF
 $said"
   printf 'ok %-17s %3d kB packed, built from source in %2d.%d s; exports %s; %s\n' \
     "$module" "$(($(wc -c <"$tarball") / 1000))" "$((built_ms / 1000))" "$((built_ms % 1000 / 100))" \
-    "$(IFS=,; echo "${api[*]}" | sed 's/,/, /g')" "$said"
+    "$(printf '%s, ' "${api[@]}" | sed 's/, $//')" "$said"
 done
