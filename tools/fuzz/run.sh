@@ -38,7 +38,7 @@ for target in $targets; do
   mkdir -p "$found" "$work/crashes"
   echo "fuzz: $target for ${seconds}s"
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
-    "$binary" -max_total_time="$seconds" -print_final_stats=1 \
+    "$binary" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$work/crashes/$target-" "$found" "$here/corpus/$target" 2>"$work/$target.log" || {
       tail -n 60 "$work/$target.log" >&2
       echo "fuzz: $target failed; input kept under $work/crashes" >&2

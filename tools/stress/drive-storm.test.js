@@ -15,6 +15,9 @@ const drives = loadAddon(moduleDir, 'wv_drive_reader_fixture');
 const IN_A_ROW = Number(process.env.WV_DRIVE_REQUESTS || 2000);
 const STORM_ROUNDS = Number(process.env.WV_DRIVE_STORMS || 200);
 const SHARES = 2;
+// Only a guard against a hang (a delivery that never comes), which would
+// otherwise stall the run.
+const HANG_GUARD = { timeout: 300000 };
 
 // Checks every record of a delivery against the tree.
 function assertRecords(records) {
@@ -30,7 +33,7 @@ test.before(() => {
 });
 test.after(() => removeTree(test.root));
 
-test(`${IN_A_ROW} readDrives requests in a row: each delivered once, with the whole list`, async () => {
+test(`${IN_A_ROW} readDrives requests in a row: each delivered once, with the whole list`, HANG_GUARD, async () => {
   let delivered = 0;
   await new Promise((resolve, reject) => {
     function request(round) {
@@ -63,12 +66,14 @@ const SCHEDULES = [
   (call) => setTimeout(call, 0),
 ];
 
-test(`${STORM_ROUNDS} storms of overlapping and reentrant calls: one delivery per accepted call`, async () => {
+test(`${STORM_ROUNDS} storms of overlapping and reentrant calls: one delivery per accepted call`, HANG_GUARD, async () => {
   // A tiny generator with a fixed seed, so a failure can be replayed.
   let seed = 7;
   const random = (n) => {
-    seed = (seed * 1103515245 + 12345) % 2 ** 31;
-    return seed % n;
+    seed ^= seed << 13;
+    seed ^= seed >>> 17;
+    seed ^= seed << 5;
+    return (seed >>> 0) % n;
   };
   let inProgress = false;
   const calls = [];

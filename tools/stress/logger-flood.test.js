@@ -16,6 +16,9 @@ const PREFIX = '(async) t';
 // How long each stretch of the JavaScript thread's own work lasts; between
 // stretches the loop runs and the logger drains.
 const BUSY_STRETCH_MS = 4;
+// Only a guard against a hang (a delivery that never comes), which would
+// otherwise stall the run.
+const HANG_GUARD = { timeout: 300000 };
 
 function busyFor(ms) {
   const end = Date.now() + ms;
@@ -24,7 +27,7 @@ function busyFor(ms) {
   return work;
 }
 
-test(`${THREADS} threads each log ${LINES} lines while JavaScript is busy: each line once, each thread in order`, async () => {
+test(`${THREADS} threads each log ${LINES} lines while JavaScript is busy: each line once, each thread in order`, HANG_GUARD, async () => {
   const next = new Array(THREADS).fill(0);
   const faults = [];
   let delivered = 0;
