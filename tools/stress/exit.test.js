@@ -49,14 +49,13 @@ async function runRounds(child, argsOfRound) {
   return failures;
 }
 
-const MOMENTS = ['timer', 'at-once', 'in-drain'];
+const MOMENTS = ['timer', 'at-once', 'in-drain', 'natural'];
 
 test(`process.exit while 8 threads log, ${ROUNDS} times: exit code as asked, no crash, no hang`, async () => {
-  const failures = await runRounds('exit-while-logging.js', (round) => [
-    1 + (round % 120),
-    MOMENTS[round % MOMENTS.length],
-    round % 25,
-  ]);
+  const failures = await runRounds('exit-while-logging.js', (round) => {
+    const moment = MOMENTS[round % MOMENTS.length];
+    return [moment === 'natural' ? 0 : 1 + (round % 120), moment, round % 25];
+  });
   assert.deepEqual(failures, []);
 });
 

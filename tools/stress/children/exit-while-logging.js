@@ -2,7 +2,9 @@
 
 // Native threads log without pause while this process calls process.exit:
 // from a timer, at once after the threads start, or from inside the logging
-// function while a drain is delivering. argv: exit code, moment, delay (ms).
+// function while a drain is delivering; or while it ends by itself, with
+// nothing left to run ("natural", code 0). argv: exit code, moment, delay
+// (ms).
 const path = require('node:path');
 const { loadAddon } = require('wv-native-frame');
 
