@@ -8,9 +8,10 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadAddon } = require('wv-native-frame');
-const { moduleDir, makeShareTree, removeTree } = require('./drive-tree');
+const { makeShareTree, removeTree } = require('./drive-tree');
+const { driveDir } = require('./modules');
 
-const drives = loadAddon(moduleDir, 'wv_drive_reader_fixture');
+const drives = loadAddon(driveDir, 'wv_drive_reader_fixture');
 
 const IN_A_ROW = Number(process.env.WV_DRIVE_REQUESTS || 2000);
 const STORM_ROUNDS = Number(process.env.WV_DRIVE_STORMS || 200);

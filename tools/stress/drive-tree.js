@@ -7,8 +7,6 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
-const moduleDir = path.join(__dirname, '..', '..', 'modules', 'wv-drive-reader');
-
 function makeShareTree(shares) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'wv-drive-stress-'));
   const lines = [];
@@ -25,4 +23,4 @@ function removeTree(root) {
   fs.rmSync(root, { recursive: true, force: true });
 }
 
-module.exports = { moduleDir, makeShareTree, removeTree };
+module.exports = { makeShareTree, removeTree };

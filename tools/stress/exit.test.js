@@ -8,6 +8,7 @@ const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { childEnv } = require('wv-native-frame/testing');
 const { makeShareTree, removeTree } = require('./drive-tree');
+const { modulesEnv } = require('./modules');
 
 const CHILDREN = path.join(__dirname, 'children');
 const ROUNDS = Number(process.env.WV_EXIT_ROUNDS || 200);
@@ -18,7 +19,7 @@ const HANG_GUARD_MS = 30000;
 function runChild(child, args) {
   return new Promise((resolve) => {
     const proc = spawn(process.execPath, [path.join(CHILDREN, child), ...args.map(String)], {
-      env: childEnv({}),
+      env: childEnv(modulesEnv),
       stdio: ['ignore', 'ignore', 'pipe'],
     });
     let stderr = '';

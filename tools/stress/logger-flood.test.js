@@ -5,10 +5,11 @@
 // logged them.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const path = require('node:path');
 const { loadAddon } = require('wv-native-frame');
 
-const speech = loadAddon(path.join(__dirname, '..', '..', 'modules', 'wv-speech'), 'wv_speech_scripted');
+const { speechDir } = require('./modules');
+
+const speech = loadAddon(speechDir, 'wv_speech_scripted');
 
 const THREADS = Number(process.env.WV_FLOOD_THREADS || 64);
 const LINES = Number(process.env.WV_FLOOD_LINES || 50000);

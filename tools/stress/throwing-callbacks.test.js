@@ -9,6 +9,7 @@ const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { childEnv } = require('wv-native-frame/testing');
 const { makeShareTree, removeTree } = require('./drive-tree');
+const { modulesEnv } = require('./modules');
 
 const CHILD = path.join(__dirname, 'children', 'throwing-callbacks.js');
 const { ROUNDS, THREADS, LINES, THROW_EVERY } = require(CHILD);
@@ -18,7 +19,7 @@ const HANG_GUARD_MS = 60000;
 function run(...args) {
   const result = spawnSync(process.execPath, [CHILD, ...args], {
     encoding: 'utf8',
-    env: childEnv({}),
+    env: childEnv(modulesEnv),
     timeout: HANG_GUARD_MS,
   });
   assert.equal(result.error, undefined, `the child did not end: ${result.error}`);

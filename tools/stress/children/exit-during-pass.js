@@ -4,9 +4,9 @@
 // process calls process.exit: from a timer, at once after a request, or from
 // inside a callback. argv: exit code, moment, delay (ms), the system's root.
 const { loadAddon } = require('wv-native-frame');
-const { moduleDir } = require('../drive-tree');
+const { driveDir } = require('../modules');
 
-const drives = loadAddon(moduleDir, 'wv_drive_reader_fixture');
+const drives = loadAddon(driveDir, 'wv_drive_reader_fixture');
 
 const code = Number(process.argv[2]);
 const moment = process.argv[3];

@@ -5,10 +5,11 @@
 // function while a drain is delivering; or while it ends by itself, with
 // nothing left to run ("natural", code 0). argv: exit code, moment, delay
 // (ms).
-const path = require('node:path');
 const { loadAddon } = require('wv-native-frame');
 
-const speech = loadAddon(path.join(__dirname, '..', '..', '..', 'modules', 'wv-speech'), 'wv_speech_scripted');
+const { speechDir } = require('../modules');
+
+const speech = loadAddon(speechDir, 'wv_speech_scripted');
 
 const code = Number(process.argv[2]);
 const moment = process.argv[3];

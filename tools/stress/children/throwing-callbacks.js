@@ -3,9 +3,8 @@
 // Callbacks that throw, with an uncaughtException listener installed: the
 // module must go on delivering, and the process must still end by itself.
 // argv: "drive" <root> or "logger". Prints one summary line.
-const path = require('node:path');
 const { loadAddon } = require('wv-native-frame');
-const { moduleDir } = require('../drive-tree');
+const { driveDir, speechDir } = require('../modules');
 
 const ROUNDS = 50;
 const THREADS = 8;
@@ -16,7 +15,7 @@ const caught = [];
 process.on('uncaughtException', (error) => caught.push(error.message));
 
 function drive(root) {
-  const drives = loadAddon(moduleDir, 'wv_drive_reader_fixture');
+  const drives = loadAddon(driveDir, 'wv_drive_reader_fixture');
   drives.scripted.useRoot(root);
   let deliveries = 0;
   function request() {
@@ -31,7 +30,7 @@ function drive(root) {
 }
 
 function logger() {
-  const speech = loadAddon(path.join(__dirname, '..', '..', '..', 'modules', 'wv-speech'), 'wv_speech_scripted');
+  const speech = loadAddon(speechDir, 'wv_speech_scripted');
   const next = new Array(THREADS).fill(0);
   let outOfOrder = 0;
   let delivered = 0;
