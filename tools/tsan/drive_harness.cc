@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -81,17 +82,17 @@ void OnDelivery(const std::vector<const fake::JsValue*>& arguments) {
 }
 
 void MakeTree() {
-  char folder[] = "/tmp/wv-tsan-drive-XXXXXX";
-  if (mkdtemp(folder) == nullptr) std::abort();
+  std::string folder = (std::filesystem::temp_directory_path() / "wv-tsan-drive-XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) std::abort();
   root = folder;
   std::string mountinfo;
   for (int i = 0; i < kShares; ++i) {
     const std::string share = "/mnt/share" + std::to_string(i);
-    std::system(("mkdir -p " + root + share).c_str());
+    std::filesystem::create_directories(root + share);
     mountinfo += std::to_string(100 + i) + " 1 0:" + std::to_string(200 + i) + " / " + share +
                  " rw - nfs host:/share" + std::to_string(i) + " rw\n";
   }
-  std::system(("mkdir -p " + root + "/proc/self").c_str());
+  std::filesystem::create_directories(root + "/proc/self");
   std::ofstream(root + "/proc/self/mountinfo") << mountinfo;
 }
 
@@ -137,7 +138,7 @@ int main() {
   uv_run(loop, UV_RUN_DEFAULT);
   if (deliveries != kRequests) return Fail("a delivery after the teardown");
   if (uv_loop_close(loop) != 0) return Fail("a handle was left open on the loop");
-  std::system(("rm -rf " + root).c_str());
+  std::filesystem::remove_all(root);
   std::printf("drive harness: %d requests, each delivered once; teardown during a pass\n",
               deliveries);
   return 0;
