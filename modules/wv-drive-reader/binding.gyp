@@ -33,7 +33,8 @@
         }],
         ['OS=="linux"', {
           'sources': [
-            'src/mountinfo.cc', 'src/filesystem_query.cc', 'src/reader_linux.cc',
+            'src/mountinfo.cc', 'src/query_route.cc', 'src/filesystem_query.cc',
+            'src/reader_linux.cc',
             'src/reader_linux_system.cc',
           ],
           'libraries': ['-ldl'],
@@ -57,8 +58,8 @@
         'sources': [
           'src/bindings.cc', 'src/reader.cc', 'src/request.cc',
           'src/detached_thread.cc', 'src/reader_thread.cc',
-          'src/mountinfo.cc', 'src/filesystem_query.cc', 'src/reader_linux.cc',
-          'src/reader_linux_fixture.cc',
+          'src/mountinfo.cc', 'src/query_route.cc', 'src/filesystem_query.cc',
+          'src/reader_linux.cc', 'src/reader_linux_fixture.cc',
         ],
         'libraries': ['-ldl'],
       }],

@@ -17,8 +17,8 @@
 namespace reader::linuxfs {
 namespace {
 
-// What the child writes back: errno of statfs, or 0 and the result.
-struct ChildAnswer {
+// What statfs gave (the child writes it back): its errno, or 0 and the result.
+struct StatfsResult {
   int error = 0;
   struct statfs stats {};
 };
@@ -51,7 +51,7 @@ void ReapLater(pid_t child, const std::string& path) {
 
 // Only async-signal-safe calls between fork and _exit.
 [[noreturn]] void RunChild(const char* path, int answerFd) {
-  ChildAnswer answer;
+  StatfsResult answer;
   if (statfs(path, &answer.stats) != 0) answer.error = errno;
   const char* bytes = reinterpret_cast<const char*>(&answer);
   size_t written = 0;
@@ -65,7 +65,7 @@ void ReapLater(pid_t child, const std::string& path) {
 }
 
 // False when the answer did not come in time.
-bool WaitForAnswer(int fd, std::chrono::milliseconds timeout, ChildAnswer* answer) {
+bool WaitForAnswer(int fd, std::chrono::milliseconds timeout, StatfsResult* answer) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   char* bytes = reinterpret_cast<char*>(answer);
   size_t got = 0;
@@ -89,7 +89,7 @@ bool WaitForAnswer(int fd, std::chrono::milliseconds timeout, ChildAnswer* answe
   return true;
 }
 
-FileSystemAnswer FromStats(const ChildAnswer& answer) {
+FileSystemAnswer FromStats(const StatfsResult& answer) {
   FileSystemAnswer result;
   if (answer.error != 0) {
     result.error = std::strerror(answer.error);
@@ -109,18 +109,25 @@ FileSystemAnswer TimedOut(std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-FileSystemAnswer QueryFileSystem(const std::string& path, std::chrono::milliseconds timeout) {
+FileSystemAnswer QueryFileSystemHere(const std::string& path) {
+  StatfsResult answer;
+  if (statfs(path.c_str(), &answer.stats) != 0) answer.error = errno;
+  return FromStats(answer);
+}
+
+FileSystemAnswer QueryFileSystemInChild(const std::string& path,
+                                        std::chrono::milliseconds timeout) {
   if (IsStuck(path)) return TimedOut(timeout);
   int answerPipe[2];
-  if (pipe2(answerPipe, O_CLOEXEC) != 0) return FromStats(ChildAnswer{errno, {}});
+  if (pipe2(answerPipe, O_CLOEXEC) != 0) return FromStats(StatfsResult{errno, {}});
   const pid_t child = fork();
   if (child == 0) RunChild(path.c_str(), answerPipe[1]);
   close(answerPipe[1]);
   if (child < 0) {
     close(answerPipe[0]);
-    return FromStats(ChildAnswer{errno, {}});
+    return FromStats(StatfsResult{errno, {}});
   }
-  ChildAnswer answer;
+  StatfsResult answer;
   const bool answered = WaitForAnswer(answerPipe[0], timeout, &answer);
   close(answerPipe[0]);
   if (!answered) {

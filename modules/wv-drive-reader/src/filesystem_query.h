@@ -1,5 +1,6 @@
-// Free space and the read-only flag of a mounted file system, with a bound on
-// the wait: the statfs of a dead network or FUSE share can block for good.
+// Free space and the read-only flag of a mounted file system: asked directly,
+// or with a bound on the wait where the statfs can block for good (a dead
+// network or FUSE share; query_route.h says which).
 #ifndef MODULES_WV_DRIVE_READER_SRC_FILESYSTEM_QUERY_H_
 #define MODULES_WV_DRIVE_READER_SRC_FILESYSTEM_QUERY_H_
 
@@ -17,11 +18,14 @@ struct FileSystemAnswer {
   bool readOnly = false;
 };
 
-// The query runs in a forked child, so that one stuck in the kernel holds
-// neither the caller nor the exit of this process (a thread stuck in a FUSE
-// request would). After a timeout, the same path answers the timeout at once
-// until its stuck query has ended.
-FileSystemAnswer QueryFileSystem(const std::string& path, std::chrono::milliseconds timeout);
+// On the calling thread: for file systems the kernel answers by itself.
+FileSystemAnswer QueryFileSystemHere(const std::string& path);
+
+// In a forked child, so that one stuck in the kernel holds neither the caller
+// nor the exit of this process (a thread stuck in a FUSE request would). After
+// a timeout, the same path answers the timeout at once until its stuck query
+// has ended.
+FileSystemAnswer QueryFileSystemInChild(const std::string& path, std::chrono::milliseconds timeout);
 
 }  // namespace reader::linuxfs
 

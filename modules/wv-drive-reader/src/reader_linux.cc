@@ -1,6 +1,7 @@
 // Linux: the mounts of /proc/self/mountinfo in file order, free space and the
-// read-only flag from statfs, the disk from /sys/dev/block and
-// /sys/class/block, labels from udev's /dev/disk/by-label or libblkid.
+// read-only flag from statfs (bounded where query_route.h says), the disk from
+// /sys/dev/block and /sys/class/block, labels from udev's /dev/disk/by-label
+// or libblkid.
 #include "reader_linux.h"
 
 #include <dirent.h>
@@ -8,12 +9,15 @@
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,24 +25,12 @@
 
 #include "filesystem_query.h"
 #include "mountinfo.h"
+#include "query_route.h"
 
 namespace reader::linuxfs {
 namespace {
 
 using platform::ResourceValue;
-
-// Types whose mounts are network shares: volumes without a disk.
-constexpr std::string_view kNetworkFileSystems[] = {
-    "nfs",  "nfs4", "cifs",   "smb3",       "smbfs",          "ncpfs",     "afs",   "coda",
-    "ceph", "9p",   "lustre", "fuse.sshfs", "fuse.glusterfs", "glusterfs", "davfs", "fuse.rclone",
-};
-
-bool IsNetworkFileSystem(std::string_view type) {
-  for (std::string_view network : kNetworkFileSystems) {
-    if (type == network) return true;
-  }
-  return false;
-}
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -57,6 +49,50 @@ std::optional<std::string> RealPath(const std::string& path) {
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
   return std::string(resolved);
+}
+
+// The target of a symbolic link as written; absent when path is not one.
+std::optional<std::string> ReadLink(const std::string& path) {
+  char target[PATH_MAX];
+  const ssize_t length = readlink(path.c_str(), target, sizeof(target));
+  if (length < 0) return std::nullopt;
+  if (static_cast<size_t>(length) == sizeof(target)) {
+    errno = ENAMETOOLONG;
+    return std::nullopt;
+  }
+  return std::string(target, static_cast<size_t>(length));
+}
+
+// "." and ".." taken away by their names alone: right where no folder on the
+// way is a link, as in sysfs.
+std::string Normalize(std::string_view path) {
+  std::vector<std::string_view> parts;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  std::string normal;
+  for (std::string_view part : parts) normal.append("/").append(part);
+  return normal.empty() ? "/" : normal;
+}
+
+// The device folder that a /sys/dev/block or /sys/class/block entry names.
+// The kernel's links there point straight into /sys/devices, so one readlink
+// resolves them (realpath() would make one system call per component).
+std::optional<std::string> SysfsFolder(const std::string& entry) {
+  if (std::optional<std::string> target = ReadLink(entry)) {
+    if ((*target)[0] == '/') return Normalize(*target);
+    return Normalize(DirName(entry) + "/" + *target);
+  }
+  if (errno == EINVAL) return entry;  // a folder itself, not a link
+  return std::nullopt;
 }
 
 std::optional<std::string> ReadFirstLine(const std::string& path) {
@@ -117,7 +153,7 @@ struct BlockDisk {
 };
 
 std::optional<BlockDisk> DiskOfSysfsEntry(const std::string& entry) {
-  std::optional<std::string> folder = RealPath(entry);
+  std::optional<std::string> folder = SysfsFolder(entry);
   if (!folder) return std::nullopt;
   BlockDisk disk;
   disk.partitionName = BaseName(*folder);
@@ -133,7 +169,8 @@ std::string DeviceNumber(unsigned major, unsigned minor) {
 
 // The source when it is a block device node (btrfs and fuseblk show an
 // anonymous number in mountinfo), else the mountinfo number. Only sources
-// under /dev are looked at: any other path might sit on a dead share.
+// under /dev are looked at: any other path might sit on a dead share. Major
+// 0 numbers no block device: the pseudo file systems cost no system call.
 std::optional<BlockDisk> FindBlockDisk(const System& system, const mountinfo::Mount& mount) {
   const std::string sys = system.root + "/sys";
   if (StartsWith(mount.source, "/dev/")) {
@@ -150,6 +187,7 @@ std::optional<BlockDisk> FindBlockDisk(const System& system, const mountinfo::Mo
       if (auto disk = DiskOfSysfsEntry(sys + "/class/block/" + BaseName(*resolved))) return disk;
     }
   }
+  if (mount.major == 0) return std::nullopt;
   return DiskOfSysfsEntry(sys + "/dev/block/" + DeviceNumber(mount.major, mount.minor));
 }
 
@@ -204,15 +242,37 @@ class Directory {
   DIR* directory_;
 };
 
-std::optional<std::string> LabelFromUdevLinks(const System& system, const std::string& device) {
-  const std::string folder = system.root + "/dev/disk/by-label/";
-  Directory links(folder);
-  while (std::optional<std::string> link = links.Next()) {
-    std::optional<std::string> target = RealPath(folder + *link);
-    if (target && BaseName(*target) == device) return UsableLabel(DecodeUdevEscapes(*link));
+// udev's /dev/disk/by-label, read once per pass, when the first volume asks.
+// udev points each link straight at its node ("../../sdb1"); where two links
+// name one device, the first in the folder's order counts.
+class UdevLabels {
+ public:
+  explicit UdevLabels(std::string folder) : folder_(std::move(folder)) {}
+  UdevLabels(const UdevLabels&) = delete;
+  UdevLabels& operator=(const UdevLabels&) = delete;
+
+  std::optional<std::string> Find(const std::string& device) {
+    if (!read_) Read();
+    auto found = labelOfDevice_.find(device);
+    if (found == labelOfDevice_.end()) return std::nullopt;
+    return UsableLabel(found->second);
   }
-  return std::nullopt;
-}
+
+ private:
+  void Read() {
+    read_ = true;
+    Directory links(folder_);
+    while (std::optional<std::string> link = links.Next()) {
+      if (std::optional<std::string> target = ReadLink(folder_ + *link)) {
+        labelOfDevice_.emplace(BaseName(*target), DecodeUdevEscapes(*link));
+      }
+    }
+  }
+
+  const std::string folder_;
+  bool read_ = false;
+  std::unordered_map<std::string, std::string> labelOfDevice_;
+};
 
 // libblkid's low-level probe, loaded at run time so that the module loads
 // where util-linux's library is missing. The library stays loaded: a pass
@@ -270,16 +330,22 @@ ResourceValue<Value> Present(Value value) {
 
 class LinuxVolume : public platform::Volume {
  public:
-  LinuxVolume(const System& system, mountinfo::Mount mount, std::optional<BlockDisk> disk)
-      : system_(system), mount_(std::move(mount)), disk_(std::move(disk)) {}
+  LinuxVolume(const System& system, UdevLabels& labels, mountinfo::Mount mount,
+              std::optional<BlockDisk> disk, bool boundedQuery)
+      : system_(system),
+        labels_(labels),
+        mount_(std::move(mount)),
+        disk_(std::move(disk)),
+        boundedQuery_(boundedQuery) {}
 
   bool IsRoot() override { return mount_.mountPoint == "/"; }
 
   std::string Path() override { return mount_.mountPoint; }
 
   platform::FileSystemAttributes QueryFileSystem() override {
-    FileSystemAnswer answer =
-        linuxfs::QueryFileSystem(system_.root + mount_.mountPoint, system_.queryTimeout);
+    const std::string path = system_.root + mount_.mountPoint;
+    FileSystemAnswer answer = boundedQuery_ ? QueryFileSystemInChild(path, system_.queryTimeout)
+                                            : QueryFileSystemHere(path);
     if (answer.error) return {answer.error};
     readOnly_ = answer.readOnly;
     return {std::nullopt, answer.availableBytes};
@@ -296,7 +362,7 @@ class LinuxVolume : public platform::Volume {
 
   ResourceValue<std::string> VolumeName() override {
     if (disk_) {
-      if (auto label = LabelFromUdevLinks(system_, disk_->partitionName)) return Present(*label);
+      if (auto label = labels_.Find(disk_->partitionName)) return Present(*label);
       if (auto label = LabelFromBlkid(system_.root + "/dev/" + disk_->partitionName)) {
         return Present(*label);
       }
@@ -316,8 +382,10 @@ class LinuxVolume : public platform::Volume {
 
  private:
   const System& system_;
+  UdevLabels& labels_;
   mountinfo::Mount mount_;
   std::optional<BlockDisk> disk_;
+  const bool boundedQuery_;
   bool readOnly_ = false;
 };
 
@@ -327,16 +395,24 @@ void ForEachVolume(const System& given, const std::function<void(platform::Volum
   System system = given;
   if (!system.root.empty()) system.root = RealPath(system.root).value_or(system.root);
   // Read at once: the table may change while the volumes are visited.
+  std::vector<mountinfo::Mount> mounts;
   for (const std::string& line : ReadLines(system.root + "/proc/self/mountinfo")) {
-    std::optional<mountinfo::Mount> mount = mountinfo::ParseLine(line);
-    if (!mount || !MountsWholeFileSystem(*mount)) continue;
+    if (std::optional<mountinfo::Mount> mount = mountinfo::ParseLine(line)) {
+      mounts.push_back(std::move(*mount));
+    }
+  }
+  const QueryRoute route(mounts);
+  UdevLabels labels(system.root + "/dev/disk/by-label/");
+  for (mountinfo::Mount& mount : mounts) {
+    if (!MountsWholeFileSystem(mount)) continue;
     std::optional<BlockDisk> disk;
-    if (!IsNetworkFileSystem(mount->fsType)) {
+    if (!IsNetworkFileSystem(mount.fsType)) {
       // Neither a disk nor a share: a pseudo or system-internal file system.
-      disk = FindBlockDisk(system, *mount);
+      disk = FindBlockDisk(system, mount);
       if (!disk) continue;
     }
-    LinuxVolume volume(system, std::move(*mount), std::move(disk));
+    const bool bounded = route.NeedsBound(mount);
+    LinuxVolume volume(system, labels, std::move(mount), std::move(disk), bounded);
     visit(volume);
   }
 }

@@ -14,8 +14,9 @@ namespace reader::linuxfs {
 struct System {
   // Prefix of /proc, /sys, /dev and of every mount point asked about.
   std::string root;
-  // How long one file-system query may take: a dead network share's statfs
-  // can block for good, and must not hold the request with it.
+  // How long one bounded file-system query may take (query_route.h says
+  // which are bounded): a dead network share's statfs can block for good, and
+  // must not hold the request with it.
   std::chrono::milliseconds queryTimeout{5000};
 };
 
