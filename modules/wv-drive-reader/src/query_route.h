@@ -1,9 +1,9 @@
 // Which file-system queries must run where a stuck one can be left behind.
-// statfs of a file system that the kernel answers from its own memory (ext4,
-// xfs, btrfs, vfat… on a block device) returns at once; one that waits on
-// another party (a FUSE daemon, a network server, a cluster's lock manager)
-// can block for good, in a sleep that not even SIGKILL ends. So can the walk
-// to a mount point that lies on, or under, such a file system.
+// statfs of a file system that the kernel serves from a block device by
+// itself (ext4, xfs, btrfs, vfat…) waits on no one but that disk; one that
+// waits on another party (a FUSE daemon, a network server, a cluster's lock
+// manager) can block for good, in a sleep that not even SIGKILL ends. So can
+// the walk to a mount point that lies on, or under, such a file system.
 #ifndef MODULES_WV_DRIVE_READER_SRC_QUERY_ROUTE_H_
 #define MODULES_WV_DRIVE_READER_SRC_QUERY_ROUTE_H_
 
