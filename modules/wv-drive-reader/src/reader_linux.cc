@@ -88,7 +88,7 @@ std::string Normalize(std::string_view path) {
 // resolves them (realpath() would make one system call per component).
 std::optional<std::string> SysfsFolder(const std::string& entry) {
   if (std::optional<std::string> target = ReadLink(entry)) {
-    if ((*target)[0] == '/') return Normalize(*target);
+    if (!target->empty() && target->front() == '/') return Normalize(*target);
     return Normalize(DirName(entry) + "/" + *target);
   }
   if (errno == EINVAL) return entry;  // a folder itself, not a link
