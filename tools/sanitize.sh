@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds every module (production and scripted builds) with AddressSanitizer
-# and UndefinedBehaviorSanitizer in a scratch copy of the tree, then runs the
-# whole node --test suite on those builds with the sanitizer runtime preloaded
-# into the installed node. Any report fails the run.
+# Builds every module (production and test builds) with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a scratch copy of the tree, then runs the whole
+# node --test suite and the stress suite on those builds with the sanitizer
+# runtime preloaded into the installed node. Any report fails the run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 scratch="$(mktemp -d /tmp/wv-sanitize.XXXXXX)"
@@ -14,7 +14,20 @@ for dir in "$root"/modules/*/; do
   mkdir -p "$scratch/modules/$name"
   tar -C "$dir" --exclude=./build --exclude=./node_modules -cf - . | tar -C "$scratch/modules/$name" -xf -
 done
-ln -s "$root/node_modules" "$scratch/node_modules"
+# Packages resolve as in the tree, but the modules are the scratch copies, so
+# tests that require a module by name get the sanitizer build too.
+mkdir -p "$scratch/node_modules"
+for entry in "$root"/node_modules/* "$root"/node_modules/.bin; do
+  name="$(basename "$entry")"
+  if [ -d "$scratch/modules/$name" ]; then
+    ln -s "$scratch/modules/$name" "$scratch/node_modules/$name"
+  else
+    ln -s "$entry" "$scratch/node_modules/$name"
+  fi
+done
+mkdir -p "$scratch/test"
+cp "$root"/test/*.test.js "$scratch/test/"
+ln -s "$root/tools" "$scratch/tools"
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
 for dir in "$scratch"/modules/*/; do
@@ -31,7 +44,9 @@ export LD_PRELOAD="$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=lib
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$scratch"
-node --test modules/*/test/ 2>&1 | tee "$scratch/test.log"
+# The stress suite runs on the same builds (WV_MODULES_DIR).
+WV_MODULES_DIR="$scratch/modules" node --test modules/*/test/*.test.js test/*.test.js tools/stress/ 2>&1 |
+  tee "$scratch/test.log"
 status=${PIPESTATUS[0]}
 if grep -E "ERROR: AddressSanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer" "$scratch/test.log" >/dev/null; then
   echo "sanitize: a sanitizer reported an error" >&2
