@@ -4,7 +4,8 @@
 // 10,000 rounds of every function, each workload in a child process of its
 // own: resident memory and open file descriptors must be flat after warm-up.
 // With --lsan the children run with LeakSanitizer preloaded and any leak whose
-// stack passes through one of our modules fails the check.
+// stack passes through one of our modules fails the check; resident memory is
+// not judged then, since LeakSanitizer's allocator keeps what is freed.
 
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -86,7 +87,7 @@ function parentMain() {
     const { before, after } = JSON.parse(child.stdout);
     const growth = after.rss - before.rss;
     const problems = [];
-    if (growth > RSS_SLACK_BYTES) problems.push(`resident memory grew by ${growth} bytes`);
+    if (!lsan && growth > RSS_SLACK_BYTES) problems.push(`resident memory grew by ${growth} bytes`);
     if (after.fds !== before.fds) problems.push(`open descriptors ${before.fds} -> ${after.fds}`);
     if (lsan) {
       const leaks = ourLeaks(child.stderr);

@@ -15,9 +15,11 @@ function loadAddon(moduleDir, target) {
     if (fs.existsSync(file)) return require(file);
     tried.push(file);
   }
+  const name = path.basename(path.resolve(moduleDir));
   const error = new Error(
     `The native module ${target} is not built. Looked in:\n  ${tried.join('\n  ')}\n` +
-      'Run "npm run build" in the project root (or "npm rebuild" in the module).'
+      `Run "npm rebuild ${name}" in the project that installed it ` +
+      `(for Electron: "npx @electron/rebuild -f -w ${name}"), or "npm run build" in its repository.`
   );
   error.code = 'MODULE_NOT_FOUND';
   error.tried = tried;

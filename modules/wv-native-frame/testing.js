@@ -40,7 +40,11 @@ const servers = new Set();
 // leaves, and setxkbmap's layouts are lost.
 function startXvfb(display = null) {
   const args = ['-noreset', '-nolisten', 'tcp', '-screen', '0', '320x240x24'];
+  // The sanitizer runtimes preloaded into node are not for the X server.
+  const env = { ...process.env };
+  delete env.LD_PRELOAD;
   const child = spawn('Xvfb', display ? [display, ...args] : ['-displayfd', '3', ...args], {
+    env,
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   servers.add(child);
