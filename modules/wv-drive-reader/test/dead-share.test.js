@@ -12,6 +12,8 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
+const { drive } = require('./fixtures/scripted');
+
 const addon = require('..');
 
 const SOURCE = path.join(__dirname, '..', '..', '..', 'tools', 'dead-share', 'dead-share.c');
@@ -61,19 +63,7 @@ test('a share whose statfs never answers becomes an error record, and the pass g
   const at = await mountDeadShare(t);
   const drives = await new Promise((resolve) => addon.readDrives(resolve));
   const share = drives.filter((drive) => drive.path === at);
-  assert.deepEqual(share, [
-    {
-      path: at,
-      device: '',
-      description: '',
-      size: 0,
-      readonly: false,
-      removable: false,
-      usb: false,
-      hasError: true,
-      error: BOUND_MESSAGE,
-    },
-  ]);
+  assert.deepEqual(share, [drive({ path: at, hasError: true, error: BOUND_MESSAGE })]);
   // The query still stuck from the first pass answers the next one at once.
   const again = await new Promise((resolve) => addon.readDrives(resolve));
   assert.deepEqual(again.filter((drive) => drive.path === at).map((drive) => drive.error), [BOUND_MESSAGE]);
