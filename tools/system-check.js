@@ -84,6 +84,20 @@ function formatSize(bytes) {
   return `${value.toFixed(unit === 0 ? 0 : 1)} ${units[unit]}`;
 }
 
+// Clear words for an empty answer, from what the process can see itself.
+function noSourcesReason() {
+  if (process.platform === 'linux' && !process.env.DISPLAY) return 'no display: DISPLAY is not set';
+  return 'no XKB, no libxcb, or no answer from the X server within 500 ms';
+}
+
+function noProfileReason() {
+  const absolute = (folder) => typeof folder === 'string' && folder.startsWith('/');
+  if (process.platform === 'linux' && !absolute(process.env.XDG_CONFIG_HOME) && !absolute(process.env.HOME)) {
+    return 'no store: neither XDG_CONFIG_HOME nor HOME names a folder';
+  }
+  return 'no profile stored';
+}
+
 function section(title, body) {
   return `${title}\n${body}\n`;
 }
@@ -101,7 +115,7 @@ function render(report) {
       'Student profile (wv-user-defaults)',
       missing(profile) ||
         [
-          `  stored:    ${profile.stored ? 'yes' : 'no profile stored'}`,
+          `  stored:    ${profile.stored ? 'yes' : noProfileReason()}`,
           ...Object.entries(profile.values).map(([key, value]) => `  ${`${key}:`.padEnd(10)} ${value === '' ? '(empty)' : value}`),
         ].join('\n')
     )
@@ -134,7 +148,7 @@ function render(report) {
       'Keyboard input sources (wv-lang)',
       missing(sources) ||
         (sources.length === 0
-          ? '  none (no display, no XKB, no libxcb, or no answer from the X server within 500 ms)'
+          ? `  none (${noSourcesReason()})`
           : sources.map((s) => `  ${s.active ? '*' : ' '} [${s.key}] ${s.name}`).join('\n'))
     )
   );
