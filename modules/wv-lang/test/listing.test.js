@@ -9,15 +9,7 @@ const { loadAddon } = require('wv-native-frame');
 
 const addon = loadAddon(path.join(__dirname, '..'), 'wv_lang_scripted');
 
-const source = (category, selectCapable, name) => ({ category, selectCapable, enabled: true, name });
-
-// Four enabled sources; the one at position 3 is the current keyboard source.
-const EXAMPLE = [
-  source('other', true, 'P'),
-  source('keyboard', true, 'A'),
-  source('keyboard', false, 'B'),
-  source('keyboard', true, 'C'),
-];
+const { source, EXAMPLE } = require('./fixtures/sources');
 
 function listWith(script) {
   addon.scripted.load(script);

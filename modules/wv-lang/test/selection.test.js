@@ -9,13 +9,7 @@ const { loadAddon } = require('wv-native-frame');
 
 const addon = loadAddon(path.join(__dirname, '..'), 'wv_lang_scripted');
 
-const source = (category, selectCapable, name) => ({ category, selectCapable, enabled: true, name });
-const EXAMPLE = [
-  source('other', true, 'P'),
-  source('keyboard', true, 'A'),
-  source('keyboard', false, 'B'),
-  source('keyboard', true, 'C'),
-];
+const { EXAMPLE } = require('./fixtures/sources');
 
 // The positions that reached the platform's selection.
 function selectedBy(...args) {
