@@ -4,22 +4,23 @@
 # offline, the way an application installs it: the module's install script
 # builds it from source there. The installed module is then loaded, its exports
 # compared with the functions its index.d.ts declares, and one of them called.
-# nan comes from npm's cache, which the root's `npm ci` has filled.
+# nan is packed from the tree's own node_modules and installed beside them, so
+# the offline installs need nothing from npm's cache: they run on an empty one.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 modules=(wv-user-defaults wv-elevated wv-lang wv-speech wv-drive-reader)
 
 # Run from `npm run`, npm exports its settings, the repository as local
-# prefix among them; the scratch projects must see a plain shell's npm. The
-# cache stays, since nan is read from it.
+# prefix among them; the scratch projects must see a plain shell's npm.
 for name in $(compgen -e); do
-  if [[ $name == npm_* && $name != npm_config_cache ]]; then unset "$name"; fi
+  if [[ $name == npm_* ]]; then unset "$name"; fi
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/wv-pack-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/tarballs"
+export npm_config_cache=$work/npm-cache
 
 now_ms() { node -p 'Date.now()'; }
 
@@ -39,12 +40,12 @@ logged() {
 }
 
 pack() {
-  local dir=$root/modules/$1 log=$work/pack-$1.log
+  local dir=$1 log=$work/pack-$(basename "$1").log
   logged "$log" bash -c 'cd "$1" && npm pack --pack-destination "$2"' _ "$dir" "$work/tarballs" ||
     fail "npm pack failed in $dir"
   local version tarball
   version=$(node -p "require('$dir/package.json').version")
-  tarball=$work/tarballs/$1-$version.tgz
+  tarball=$work/tarballs/$(basename "$dir")-$version.tgz
   [[ -f $tarball ]] || fail "npm pack in $dir left no $tarball"
   echo "$tarball"
 }
@@ -63,7 +64,9 @@ check_contents() {
   fi
 }
 
-frame=$(pack wv-native-frame)
+[[ -f $root/node_modules/nan/package.json ]] || fail "nan is not installed in $root/node_modules"
+nan=$(pack "$root/node_modules/nan")
+frame=$(pack "$root/modules/wv-native-frame")
 check_contents "$frame" package/index.js package/build.js package/include/wv/frame.h
 
 cat >"$work/probe.js" <<'EOF'
@@ -121,7 +124,7 @@ EOF
 for module in "${modules[@]}"; do
   dir=$root/modules/$module
   target=${module//-/_}
-  tarball=$(pack "$module")
+  tarball=$(pack "$dir")
   check_contents "$tarball" package/index.js package/index.d.ts package/binding.gyp
 
   project=$work/project-$module
@@ -139,10 +142,9 @@ for module in "${modules[@]}"; do
 EOF
   started=$(now_ms)
   logged "$work/install-$module.log" bash -c \
-    'cd "$1" && npm install --offline --no-audit --no-fund --strict-allow-scripts "$2" "$3"' \
-    _ "$project" "$frame" "$tarball" ||
-    fail "$module: npm install of the tarballs failed (log above)$(
-      grep -q ENOTCACHED "$work/install-$module.log" && echo "; nan is not in npm's cache: run \"npm ci\" in $root")"
+    'cd "$1" && npm install --offline --no-audit --no-fund --strict-allow-scripts "$2" "$3" "$4"' \
+    _ "$project" "$nan" "$frame" "$tarball" ||
+    fail "$module: npm install of the tarballs failed (log above)"
   built_ms=$(($(now_ms) - started))
 
   binary=$project/node_modules/$module/build/Release/$target.node
