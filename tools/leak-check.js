@@ -69,7 +69,9 @@ function parentMain() {
     if (only.length > 0 && !only.includes(name)) continue;
     const skip = workloads[name].skip?.();
     if (skip) {
-      console.log(`skip ${name}: ${skip}`);
+      // CI installs what every workload needs: a skip there is a check lost.
+      if (process.env.CI === 'true') failed += 1;
+      console.log(`${process.env.CI === 'true' ? 'FAIL (skipped under CI)' : 'skip'} ${name}: ${skip}`);
       continue;
     }
     const env = { ...process.env, ...(lsan ? lsanEnv() : {}) };

@@ -193,7 +193,7 @@ function libraryFile(soname) {
 // namespace of the child's own; needs root and unshare.
 function canHideLibraries() {
   if (skipX) return skipX;
-  if (process.getuid() !== 0 || !onPath('unshare')) return 'needs root and unshare to hide a library';
+  if (process.getuid() !== 0 || !onPath('unshare')) return 'needs root and unshare (Debian: util-linux) to hide a library';
   const probe = spawnSync('unshare', ['-m', 'true']);
   return probe.status === 0 ? false : 'unshare -m is not permitted here';
 }

@@ -17,7 +17,7 @@ function localeMissing(name) {
     scripted.toString([], name);
     return false;
   } catch {
-    return `the ${name} locale is not installed`;
+    return `the ${name} locale is not installed (Debian: libc-bin has C.UTF-8)`;
   }
 }
 
