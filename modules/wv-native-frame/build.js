@@ -39,17 +39,48 @@ function findNodeGyp(env = process.env) {
   return found;
 }
 
-function needsConfigure(moduleDir) {
+// What a build was made for. A build made for another Node (another module
+// version, other headers) cannot load here, and make sees none of that.
+function buildTarget(nodeDir) {
+  return { modules: process.versions.modules, node: process.version, nodeDir };
+}
+
+function targetFile(moduleDir) {
+  return path.join(moduleDir, 'build', 'wv-build-target.json');
+}
+
+function builtFor(moduleDir) {
+  try {
+    return JSON.parse(fs.readFileSync(targetFile(moduleDir), 'utf8'));
+  } catch {
+    return null;
+  }
+}
+
+function sameTarget(a, b) {
+  return a !== null && a.modules === b.modules && a.node === b.node && a.nodeDir === b.nodeDir;
+}
+
+function gypNewerThanMakefile(moduleDir) {
   const makefile = path.join(moduleDir, 'build', 'Makefile');
   if (!fs.existsSync(makefile)) return true;
   const gyp = path.join(moduleDir, 'binding.gyp');
   return fs.statSync(gyp).mtimeMs > fs.statSync(makefile).mtimeMs;
 }
 
+// node-gyp takes every npm_config_* variable as an option, over its own
+// command line: a nodedir from the user's .npmrc would pick other headers than
+// the ones given here.
+function nodeGypEnv(nodeDir, env = process.env) {
+  const clean = Object.fromEntries(Object.entries(env).filter(([name]) => name.toLowerCase() !== 'npm_config_nodedir'));
+  if (nodeDir) clean.npm_config_nodedir = nodeDir;
+  return clean;
+}
+
 function run(nodeGyp, args, moduleDir, nodeDir) {
   const full = [nodeGyp, ...args];
   if (nodeDir) full.push(`--nodedir=${nodeDir}`);
-  const result = spawnSync(process.execPath, full, { cwd: moduleDir, stdio: 'inherit' });
+  const result = spawnSync(process.execPath, full, { cwd: moduleDir, stdio: 'inherit', env: nodeGypEnv(nodeDir) });
   if (result.status !== 0) {
     throw new Error(`node-gyp ${args[0]} failed in ${moduleDir} (exit ${result.status})`);
   }
@@ -58,7 +89,14 @@ function run(nodeGyp, args, moduleDir, nodeDir) {
 function build(moduleDir = process.cwd(), { rebuild = false } = {}) {
   const nodeGyp = findNodeGyp();
   const nodeDir = findNodeDir();
-  if (rebuild || needsConfigure(moduleDir)) run(nodeGyp, ['configure'], moduleDir, nodeDir);
+  const target = buildTarget(nodeDir);
+  const otherNode = !sameTarget(builtFor(moduleDir), target);
+  // Objects built against other headers must go too: make would keep them.
+  if (rebuild || otherNode) run(nodeGyp, ['clean'], moduleDir, nodeDir);
+  if (rebuild || otherNode || gypNewerThanMakefile(moduleDir)) {
+    run(nodeGyp, ['configure'], moduleDir, nodeDir);
+    fs.writeFileSync(targetFile(moduleDir), `${JSON.stringify(target)}\n`);
+  }
   run(nodeGyp, ['build', `--jobs=${os.availableParallelism()}`], moduleDir, nodeDir);
 }
 

@@ -1,0 +1,48 @@
+'use strict';
+
+// The build helper: a build made for another Node is rebuilt, an unchanged
+// one is left alone, and a nodedir from the user's npm settings does not pick
+// other headers than the running Node's.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const HELPER = path.join(__dirname, '..', 'build.js');
+
+function makeModule() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wv-build-'));
+  fs.writeFileSync(path.join(dir, 'binding.gyp'), "{ 'targets': [{ 'target_name': 'probe', 'sources': ['probe.cc'] }] }\n");
+  fs.writeFileSync(path.join(dir, 'probe.cc'), '#include <node_version.h>\nint ProbeModuleVersion() { return NODE_MODULE_VERSION; }\n');
+  return dir;
+}
+
+function build(dir, env = {}) {
+  const result = spawnSync(process.execPath, [HELPER], { cwd: dir, env: { ...process.env, ...env }, encoding: 'utf8' });
+  assert.equal(result.status, 0, result.stdout + result.stderr);
+}
+
+const binary = (dir) => path.join(dir, 'build', 'Release', 'probe.node');
+const targetFile = (dir) => path.join(dir, 'build', 'wv-build-target.json');
+const builtAt = (dir) => fs.statSync(binary(dir)).mtimeMs;
+
+test('a build for another Node module version is made again; an unchanged one is kept', { timeout: 120000 }, (t) => {
+  const dir = makeModule();
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  build(dir);
+  assert.equal(JSON.parse(fs.readFileSync(targetFile(dir), 'utf8')).modules, process.versions.modules);
+  const first = builtAt(dir);
+
+  build(dir);
+  assert.equal(builtAt(dir), first, 'an up-to-date build was redone');
+
+  const target = JSON.parse(fs.readFileSync(targetFile(dir), 'utf8'));
+  fs.writeFileSync(targetFile(dir), JSON.stringify({ ...target, modules: '108' }));
+  // A user's .npmrc nodedir reaches node-gyp as npm_config_nodedir; headers
+  // that do not exist would fail the configure if they were used.
+  build(dir, { npm_config_nodedir: path.join(dir, 'no-such-node') });
+  assert.notEqual(builtAt(dir), first, 'the build for module version 108 was kept');
+  assert.equal(JSON.parse(fs.readFileSync(targetFile(dir), 'utf8')).modules, process.versions.modules);
+});
