@@ -44,15 +44,15 @@ ObjectToken SourceList::Category(size_t) const { return kKeyboardCategory; }
 std::optional<bool> SourceList::Flag(size_t, SourceFlag) const { return true; }
 
 ObjectToken SourceList::LocalizedName(size_t position) const {
-  if (state_->groups->nameAtoms[position] == XCB_ATOM_NONE) return kNoObject;
+  if (state_->groups->nameAtoms[position] == x11::xcb::kAtomNone) return kNoObject;
   return GroupToken(position);
 }
 
 std::optional<std::string> SourceList::LocalizedNameText(size_t position) const {
   if (!state_->names) {
     const x11::KeyboardGroups& groups = *state_->groups;
-    state_->names = state_->session.ReadNames(
-        std::vector<xcb_atom_t>(groups.nameAtoms.begin(), groups.nameAtoms.begin() + groups.count));
+    state_->names = state_->session.ReadNames(std::vector<x11::xcb::Atom>(
+        groups.nameAtoms.begin(), groups.nameAtoms.begin() + groups.count));
   }
   return (*state_->names)[position];
 }

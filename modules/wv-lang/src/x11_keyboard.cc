@@ -29,8 +29,8 @@ using ReplyPtr = std::unique_ptr<Reply, FreeReply<Reply>>;
 
 // The connection with XKB set up on it, or null. Blocks as long as the server
 // takes, so it runs on a thread of its own (ConnectAttempt).
-xcb_connection_t* ConnectWithKeyboardExtension(const XcbLibrary& xcb, const std::string& display) {
-  xcb_connection_t* connection = xcb.connect(display.c_str(), nullptr);
+xcb::Connection* ConnectWithKeyboardExtension(const XcbLibrary& xcb, const std::string& display) {
+  xcb::Connection* connection = xcb.connect(display.c_str(), nullptr);
   // xcb_connect never returns null; a failed connection must still be freed.
   if (xcb.connectionHasError(connection) != 0) {
     xcb.disconnect(connection);
@@ -38,13 +38,12 @@ xcb_connection_t* ConnectWithKeyboardExtension(const XcbLibrary& xcb, const std:
   }
   // Asked here, off the caller's thread: XCB waits for this answer without a
   // time limit, then keeps it for every later request on the connection.
-  const xcb_query_extension_reply_t* extension = xcb.getExtensionData(connection, xcb.xkbId);
+  const xcb::QueryExtensionReply* extension = xcb.getExtensionData(connection, xcb.xkbId);
   bool usable = extension != nullptr && extension->present != 0;
   if (usable) {
-    xcb_xkb_use_extension_cookie_t cookie =
-        xcb.xkbUseExtension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION);
-    ReplyPtr<xcb_xkb_use_extension_reply_t> reply(
-        xcb.xkbUseExtensionReply(connection, cookie, nullptr));
+    xkb::UseExtensionCookie cookie =
+        xcb.xkbUseExtension(connection, xkb::kMajorVersion, xkb::kMinorVersion);
+    ReplyPtr<xkb::UseExtensionReply> reply(xcb.xkbUseExtensionReply(connection, cookie, nullptr));
     usable = reply != nullptr && reply->supported != 0;
   }
   if (!usable) {
@@ -73,7 +72,7 @@ struct ConnectAttempt {
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;
-  xcb_connection_t* connection = nullptr;
+  xcb::Connection* connection = nullptr;
 };
 
 // The thread's start routine; owns the shared reference it is given.
@@ -81,7 +80,7 @@ void* RunAttempt(void* argument) {
   std::unique_ptr<std::shared_ptr<ConnectAttempt>> reference(
       static_cast<std::shared_ptr<ConnectAttempt>*>(argument));
   ConnectAttempt* attempt = reference->get();
-  xcb_connection_t* connection = ConnectWithKeyboardExtension(attempt->xcb, attempt->display);
+  xcb::Connection* connection = ConnectWithKeyboardExtension(attempt->xcb, attempt->display);
   std::lock_guard<std::mutex> lock(attempt->mutex);
   attempt->connection = connection;
   attempt->done = true;
@@ -120,7 +119,7 @@ class ConnectionKeeper {
   // Null when there is no display, no server answering by the deadline, or
   // no XKB on it. *kept tells whether the connection was already open, and so
   // may have broken since it was last used.
-  xcb_connection_t* Acquire(Clock::time_point deadline, bool* kept) {
+  xcb::Connection* Acquire(Clock::time_point deadline, bool* kept) {
     *kept = false;
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == '\0') {
@@ -167,7 +166,7 @@ class ConnectionKeeper {
   }
 
   const XcbLibrary& xcb_;
-  xcb_connection_t* connection_ = nullptr;
+  xcb::Connection* connection_ = nullptr;
   std::string display_;
   std::shared_ptr<ConnectAttempt> attempt_;
 };
@@ -201,8 +200,8 @@ std::string AtomText(const char* bytes, size_t length) {
 size_t GroupInRange(size_t group, size_t count, uint8_t groupsWrap) {
   if (group < count || count == 0) return group;
   const uint8_t action = groupsWrap & 0xC0;
-  if (action == XCB_XKB_GROUPS_WRAP_CLAMP_INTO_RANGE) return count - 1;
-  if (action == XCB_XKB_GROUPS_WRAP_REDIRECT_INTO_RANGE) {
+  if (action == xkb::kGroupsWrapClampIntoRange) return count - 1;
+  if (action == xkb::kGroupsWrapRedirectIntoRange) {
     const size_t target = groupsWrap & 0x0F;
     return target < count ? target : 0;
   }
@@ -244,19 +243,17 @@ std::optional<KeyboardGroups> KeyboardSession::ReadGroups() {
 
 std::optional<KeyboardGroups> KeyboardSession::TryReadGroups() {
   if (connection_ == nullptr) return std::nullopt;
-  const xcb_xkb_device_spec_t keyboard = XCB_XKB_ID_USE_CORE_KBD;
+  const xkb::DeviceSpec keyboard = xkb::kUseCoreKeyboard;
   const unsigned int controls = xcb_->xkbGetControls(connection_, keyboard).sequence;
   const unsigned int names =
-      xcb_->xkbGetNames(connection_, keyboard, XCB_XKB_NAME_DETAIL_GROUP_NAMES).sequence;
+      xcb_->xkbGetNames(connection_, keyboard, xkb::kNameDetailGroupNames).sequence;
   const unsigned int state = xcb_->xkbGetState(connection_, keyboard).sequence;
   if (!Flush()) return std::nullopt;
 
-  ReplyPtr<xcb_xkb_get_controls_reply_t> controlsReply(
-      static_cast<xcb_xkb_get_controls_reply_t*>(WaitForReply(controls)));
-  ReplyPtr<xcb_xkb_get_names_reply_t> namesReply(
-      static_cast<xcb_xkb_get_names_reply_t*>(WaitForReply(names)));
-  ReplyPtr<xcb_xkb_get_state_reply_t> stateReply(
-      static_cast<xcb_xkb_get_state_reply_t*>(WaitForReply(state)));
+  ReplyPtr<xkb::GetControlsReply> controlsReply(
+      static_cast<xkb::GetControlsReply*>(WaitForReply(controls)));
+  ReplyPtr<xkb::GetNamesReply> namesReply(static_cast<xkb::GetNamesReply*>(WaitForReply(names)));
+  ReplyPtr<xkb::GetStateReply> stateReply(static_cast<xkb::GetStateReply*>(WaitForReply(state)));
   if (controlsReply == nullptr || namesReply == nullptr || stateReply == nullptr) {
     return std::nullopt;
   }
@@ -269,9 +266,9 @@ std::optional<KeyboardGroups> KeyboardSession::TryReadGroups() {
   // set bit of groupNames, lowest group first. Its size is checked against
   // the reply's length before it is read.
   const size_t named = std::bitset<8>(namesReply->groupNames).count();
-  const bool onlyGroupNames = namesReply->which == XCB_XKB_NAME_DETAIL_GROUP_NAMES;
-  if (onlyGroupNames && named * sizeof(xcb_atom_t) <= namesReply->length * 4u) {
-    const auto* atoms = reinterpret_cast<const xcb_atom_t*>(namesReply.get() + 1);
+  const bool onlyGroupNames = namesReply->which == xkb::kNameDetailGroupNames;
+  if (onlyGroupNames && named * sizeof(xcb::Atom) <= namesReply->length * 4u) {
+    const auto* atoms = reinterpret_cast<const xcb::Atom*>(namesReply.get() + 1);
     size_t next = 0;
     for (size_t group = 0; group < kMaxGroups; ++group) {
       if ((namesReply->groupNames & (1u << group)) == 0) continue;
@@ -282,18 +279,18 @@ std::optional<KeyboardGroups> KeyboardSession::TryReadGroups() {
 }
 
 std::vector<std::optional<std::string>> KeyboardSession::ReadNames(
-    const std::vector<xcb_atom_t>& atoms) {
+    const std::vector<xcb::Atom>& atoms) {
   std::vector<std::optional<std::string>> names(atoms.size());
   if (connection_ == nullptr) return names;
   std::vector<unsigned int> requests(atoms.size(), 0);
   for (size_t i = 0; i < atoms.size(); ++i) {
-    if (atoms[i] != XCB_ATOM_NONE) requests[i] = xcb_->getAtomName(connection_, atoms[i]).sequence;
+    if (atoms[i] != xcb::kAtomNone) requests[i] = xcb_->getAtomName(connection_, atoms[i]).sequence;
   }
   if (!Flush()) return names;
   for (size_t i = 0; i < atoms.size(); ++i) {
     if (requests[i] == 0 || connection_ == nullptr) continue;
-    ReplyPtr<xcb_get_atom_name_reply_t> reply(
-        static_cast<xcb_get_atom_name_reply_t*>(WaitForReply(requests[i])));
+    ReplyPtr<xcb::GetAtomNameReply> reply(
+        static_cast<xcb::GetAtomNameReply*>(WaitForReply(requests[i])));
     if (reply == nullptr) continue;
     names[i] = AtomText(xcb_->getAtomNameName(reply.get()),
                         static_cast<size_t>(xcb_->getAtomNameNameLength(reply.get())));
@@ -303,11 +300,11 @@ std::vector<std::optional<std::string>> KeyboardSession::ReadNames(
 
 void KeyboardSession::LockGroup(size_t group) {
   if (connection_ == nullptr || group >= kMaxGroups) return;
-  xcb_->xkbLatchLockState(connection_, XCB_XKB_ID_USE_CORE_KBD, 0, 0, /*lockGroup=*/1,
+  xcb_->xkbLatchLockState(connection_, xkb::kUseCoreKeyboard, 0, 0, /*lockGroup=*/1,
                           static_cast<uint8_t>(group), 0, /*latchGroup=*/0, 0);
   // The server handles a client's requests in order: once the answer to a
   // later request is in, the lock has been applied.
-  const unsigned int state = xcb_->xkbGetState(connection_, XCB_XKB_ID_USE_CORE_KBD).sequence;
+  const unsigned int state = xcb_->xkbGetState(connection_, xkb::kUseCoreKeyboard).sequence;
   if (!Flush()) return;
   std::free(WaitForReply(state));
 }
@@ -321,7 +318,7 @@ bool KeyboardSession::Flush() {
 void* KeyboardSession::WaitForReply(unsigned int sequence) {
   while (connection_ != nullptr) {
     void* reply = nullptr;
-    xcb_generic_error_t* error = nullptr;
+    xcb::GenericError* error = nullptr;
     if (xcb_->pollForReply(connection_, sequence, &reply, &error) != 0) {
       std::free(error);
       if (reply == nullptr && xcb_->connectionHasError(connection_) != 0) Fail(/*broken=*/true);
@@ -343,7 +340,7 @@ void* KeyboardSession::WaitForReply(unsigned int sequence) {
 // (a refused lock) arrive as events and would pile up.
 void KeyboardSession::DiscardEvents() {
   if (connection_ == nullptr) return;
-  while (xcb_generic_event_t* event = xcb_->pollForEvent(connection_)) std::free(event);
+  while (xcb::GenericEvent* event = xcb_->pollForEvent(connection_)) std::free(event);
 }
 
 void KeyboardSession::Fail(bool broken) {

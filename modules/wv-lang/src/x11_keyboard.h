@@ -29,8 +29,8 @@ struct KeyboardGroups {
   // From the server's XKB controls: two groups of one layout stay two.
   size_t count = 0;
   size_t lockedGroup = 0;
-  // XCB_ATOM_NONE for a group without a name.
-  std::array<xcb_atom_t, kMaxGroups> nameAtoms{};
+  // kAtomNone for a group without a name.
+  std::array<xcb::Atom, kMaxGroups> nameAtoms{};
 };
 
 // One pass over the server, with one deadline for all of it. Without a
@@ -44,8 +44,8 @@ class KeyboardSession {
 
   std::optional<KeyboardGroups> ReadGroups();
   // The texts of the atoms, UTF-8, in the same order; absent for
-  // XCB_ATOM_NONE and for atoms the server could not name.
-  std::vector<std::optional<std::string>> ReadNames(const std::vector<xcb_atom_t>& atoms);
+  // kAtomNone and for atoms the server could not name.
+  std::vector<std::optional<std::string>> ReadNames(const std::vector<xcb::Atom>& atoms);
   // Returns once the server has applied the lock, so that other clients see
   // the new group at once, or once the session has given up.
   void LockGroup(size_t group);
@@ -64,7 +64,7 @@ class KeyboardSession {
 
   const XcbLibrary* xcb_;
   const std::chrono::steady_clock::time_point deadline_;
-  xcb_connection_t* connection_ = nullptr;
+  xcb::Connection* connection_ = nullptr;
   bool keptConnection_ = false;
   bool broken_ = false;
 };

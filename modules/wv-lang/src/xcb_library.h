@@ -5,35 +5,30 @@
 #ifndef MODULES_WV_LANG_SRC_XCB_LIBRARY_H_
 #define MODULES_WV_LANG_SRC_XCB_LIBRARY_H_
 
-#include <xcb/xcb.h>
-#include <xcb/xcbext.h>
-// xkb.h names a member "explicit", which C++ reserves.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
+#include "xcb_wire.h"
 
 namespace x11 {
 
 struct XcbLibrary {
-  decltype(&xcb_connect) connect;
-  decltype(&xcb_disconnect) disconnect;
-  decltype(&xcb_connection_has_error) connectionHasError;
-  decltype(&xcb_get_file_descriptor) getFileDescriptor;
-  decltype(&xcb_flush) flush;
-  decltype(&xcb_poll_for_reply) pollForReply;
-  decltype(&xcb_poll_for_event) pollForEvent;
-  decltype(&xcb_get_extension_data) getExtensionData;
-  decltype(&xcb_get_atom_name) getAtomName;
-  decltype(&xcb_get_atom_name_name) getAtomNameName;
-  decltype(&xcb_get_atom_name_name_length) getAtomNameNameLength;
+  xcb::ConnectFunction connect;
+  xcb::DisconnectFunction disconnect;
+  xcb::ConnectionHasErrorFunction connectionHasError;
+  xcb::GetFileDescriptorFunction getFileDescriptor;
+  xcb::FlushFunction flush;
+  xcb::PollForReplyFunction pollForReply;
+  xcb::PollForEventFunction pollForEvent;
+  xcb::GetExtensionDataFunction getExtensionData;
+  xcb::GetAtomNameFunction getAtomName;
+  xcb::GetAtomNameNameFunction getAtomNameName;
+  xcb::GetAtomNameNameLengthFunction getAtomNameNameLength;
 
-  xcb_extension_t* xkbId;
-  decltype(&xcb_xkb_use_extension) xkbUseExtension;
-  decltype(&xcb_xkb_use_extension_reply) xkbUseExtensionReply;
-  decltype(&xcb_xkb_get_controls) xkbGetControls;
-  decltype(&xcb_xkb_get_state) xkbGetState;
-  decltype(&xcb_xkb_get_names) xkbGetNames;
-  decltype(&xcb_xkb_latch_lock_state) xkbLatchLockState;
+  xcb::Extension* xkbId;
+  xkb::UseExtensionFunction xkbUseExtension;
+  xkb::UseExtensionReplyFunction xkbUseExtensionReply;
+  xkb::GetControlsFunction xkbGetControls;
+  xkb::GetStateFunction xkbGetState;
+  xkb::GetNamesFunction xkbGetNames;
+  xkb::LatchLockStateFunction xkbLatchLockState;
 };
 
 // Null when either library or one of its symbols is missing. Opened once;
