@@ -27,8 +27,9 @@
             ],
           },
         }],
-        # libxcb and libxcb-xkb are opened at run time; only their headers
-        # are needed to build.
+        # libxcb and libxcb-xkb are opened at run time, and what the module
+        # uses of them is declared in src/xcb_wire.h: the build needs neither
+        # the libraries nor their headers.
         ['OS=="linux"', {
           'sources': ['src/lang_linux.cc', 'src/xcb_library.cc', 'src/x11_keyboard.cc'],
           'link_settings': {'libraries': ['-ldl', '-pthread']},
