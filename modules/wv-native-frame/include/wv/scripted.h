@@ -13,7 +13,11 @@
 
 namespace wv {
 
-inline std::vector<Method>& ScriptedMethods() {
+// Hidden: a default-visibility function-local static is made unique across
+// the process (STB_GNU_UNIQUE), so every module loaded into one process would
+// share one list, and a production build loaded after a test build would
+// install the test build's functions.
+[[gnu::visibility("hidden")]] inline std::vector<Method>& ScriptedMethods() {
   static std::vector<Method> methods;
   return methods;
 }
