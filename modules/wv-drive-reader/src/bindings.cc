@@ -12,6 +12,7 @@ void readDrives(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 void Initialize(v8::Local<v8::Object> exports) {
+  wv::KeepLoadedUntilExit();
   wv::InstallMethods(exports, {{"readDrives", readDrives}});
   wv::InstallScriptedExports(exports);
 }

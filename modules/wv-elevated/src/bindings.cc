@@ -27,6 +27,7 @@ void IsScreenCaptureAllowedExport(const v8::FunctionCallbackInfo<v8::Value>& inf
 }
 
 void Initialize(v8::Local<v8::Object> exports) {
+  wv::KeepLoadedUntilExit();
   wv::InstallMethods(exports, {
                                   {"isElevated", IsElevatedExport},
                                   {"runElevated", RunElevatedExport},

@@ -23,6 +23,7 @@ void SetKeyboardLanguageExport(const v8::FunctionCallbackInfo<v8::Value>& info) 
 }
 
 void Initialize(v8::Local<v8::Object> exports) {
+  wv::KeepLoadedUntilExit();
   wv::InstallMethods(exports, {
                                   {"listKeyboardLanguages", ListKeyboardLanguagesExport},
                                   {"setKeyboardLanguage", SetKeyboardLanguageExport},

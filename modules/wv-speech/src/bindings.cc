@@ -67,6 +67,7 @@ void IsSpeakingExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 void Initialize(v8::Local<v8::Object> exports) {
+  wv::KeepLoadedUntilExit();
   wv::InstallMethods(exports, {
                                   {"attachLogger", logger::AttachLoggerExport},
                                   {"init", InitExport},

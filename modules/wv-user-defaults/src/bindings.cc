@@ -23,6 +23,7 @@ void DeleteExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 void Initialize(v8::Local<v8::Object> exports) {
+  wv::KeepLoadedUntilExit();
   wv::InstallMethods(exports, {
                                   {"getUserDefaults", GetUserDefaultsExport},
                                   {"delete", DeleteExport},

@@ -6,6 +6,7 @@
 #include "wv/callback.h"
 #include "wv/convert.h"
 #include "wv/methods.h"
+#include "wv/pinned.h"
 #include "wv/records.h"
 #include "wv/scripted.h"
 
