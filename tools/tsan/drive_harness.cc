@@ -137,6 +137,7 @@ int main() {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   uv_run(loop, UV_RUN_DEFAULT);
   if (deliveries != kRequests) return Fail("a delivery after the teardown");
+  if (!fake::CleanupFinished()) return Fail("the teardown's close did not complete");
   if (uv_loop_close(loop) != 0) return Fail("a handle was left open on the loop");
   std::filesystem::remove_all(root);
   std::printf("drive harness: %d requests, each delivered once; teardown during a pass\n",

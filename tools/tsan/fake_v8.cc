@@ -31,7 +31,9 @@ std::deque<std::unique_ptr<JsValue>> temporaryValues;
 int handleScopeDepth = 0;
 int callbackScopeDepth = 0;
 std::deque<std::function<void()>> ticks;
-std::vector<std::pair<void (*)(void*), void*>> cleanupHooks;
+std::vector<std::function<void()>> cleanupHooks;
+// Asynchronous hooks that have run but not yet called their completion.
+int unfinishedCleanups = 0;
 
 JsValue undefinedValue;
 JsValue trueValue;
@@ -123,10 +125,12 @@ void QueueTick(std::function<void()> tick) { ticks.push_back(std::move(tick)); }
 
 void RunCleanupHooks() {
   OnJsThread();
-  std::vector<std::pair<void (*)(void*), void*>> hooks;
+  std::vector<std::function<void()>> hooks;
   hooks.swap(cleanupHooks);
-  for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) it->first(it->second);
+  for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
 }
+
+bool CleanupFinished() { return unfinishedCleanups == 0; }
 
 const JsValue* Property(const JsValue* object, const std::string& name) {
   for (const auto& [key, value] : object->properties) {
@@ -301,7 +305,28 @@ uv_loop_t* GetCurrentEventLoop(v8::Isolate*) {
 
 void AddEnvironmentCleanupHook(v8::Isolate*, void (*hook)(void*), void* argument) {
   fake::OnJsThread();
-  fake::cleanupHooks.emplace_back(hook, argument);
+  fake::cleanupHooks.emplace_back([hook, argument] { hook(argument); });
+}
+
+struct ACHHandle {};
+
+void DeleteACHHandle::operator()(ACHHandle* handle) const { delete handle; }
+
+ACHHandle* AddEnvironmentCleanupHookInternal(v8::Isolate*,
+                                             void (*hook)(void*, void (*)(void*), void*),
+                                             void* argument) {
+  fake::OnJsThread();
+  fake::cleanupHooks.emplace_back([hook, argument] {
+    ++fake::unfinishedCleanups;
+    hook(
+        argument,
+        [](void*) {
+          fake::OnJsThread();
+          --fake::unfinishedCleanups;
+        },
+        nullptr);
+  });
+  return new ACHHandle();
 }
 
 }  // namespace node

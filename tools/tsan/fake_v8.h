@@ -61,6 +61,9 @@ void QueueTick(std::function<void()> tick);
 // Runs the environment cleanup hooks that the units registered, as Node does
 // when it tears an environment down.
 void RunCleanupHooks();
+// Whether every asynchronous cleanup hook that has run has reported that it
+// is done; Node keeps running the loop until then.
+bool CleanupFinished();
 
 // The text of a property of an object, "" when missing or not a string.
 std::string PropertyText(const JsValue* object, const std::string& name);

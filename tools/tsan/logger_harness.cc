@@ -119,6 +119,7 @@ int main() {
   for (std::thread& thread : threads) thread.join();
   uv_close(reinterpret_cast<uv_handle_t*>(&timer), nullptr);
   uv_run(loop, UV_RUN_DEFAULT);
+  if (!fake::CleanupFinished()) return Fail("the teardown's close did not complete");
   if (uv_loop_close(loop) != 0) return Fail("a handle was left open on the loop");
   std::printf("logger harness: %ld lines from %d threads, each once and in order; %ld direct\n",
               tally.delivered, kThreads, tally.direct);

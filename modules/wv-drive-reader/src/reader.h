@@ -43,8 +43,9 @@ inline constexpr char isReadOnlyFailure[] = "Could not obtain isReadOnly. Return
 inline constexpr char startFailure[] = "Could not start the drive enumeration: ";
 
 // A detached worker may still be appending or sending while the process
-// exits, so the state it shares is never destroyed: these refer to objects
-// that live until the process is gone.
+// exits, or after the environment that loaded the module has ended, so the
+// state it shares is never destroyed: these refer to objects that live until
+// the process is gone (the module itself stays loaded until then).
 extern std::mutex& asyncMutex;
 extern ResponseList& responseList;
 extern uv_async_t async;

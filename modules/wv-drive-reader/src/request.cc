@@ -1,6 +1,7 @@
 // Accepting a request, starting its pass, and delivering its records on the
 // JavaScript thread.
 #include <wv/records.h>
+#include <wv/teardown.h>
 
 #include <utility>
 
@@ -49,7 +50,9 @@ void EndRequest() {
   uv_unref(AsyncHandle());
 }
 
-void CloseDelivery(void*) {
+// The environment is ending: records of a pass still running are dropped,
+// and the handle is closed right after this.
+void EndDelivery() {
   {
     std::lock_guard<std::mutex> lock(asyncMutex);
     deliveryClosed = true;
@@ -57,16 +60,18 @@ void CloseDelivery(void*) {
   }
   callback.Release();
   deliveryContext.Reset();
-  uv_close(AsyncHandle(), nullptr);
 }
 
-// Node's own handles on the default loop have started its wakeup descriptor
-// long before, so this does not fail in a running host; should it, the
-// request is not accepted.
+// On the loop of the environment that calls, main thread or worker, so that
+// the delivery runs on that environment's thread. Node's own handles on that
+// loop have started its wakeup descriptor long before, so this does not fail
+// in a running host; should it, the request is not accepted.
 bool SetUpAsyncHandle(v8::Isolate* isolate) {
-  if (uv_async_init(uv_default_loop(), &async, AsyncCallbackHandler) != 0) return false;
+  if (uv_async_init(node::GetCurrentEventLoop(isolate), &async, AsyncCallbackHandler) != 0) {
+    return false;
+  }
   deliveryContext.Reset(isolate, isolate->GetCurrentContext());
-  node::AddEnvironmentCleanupHook(isolate, CloseDelivery, nullptr);
+  wv::CloseWithEnvironment(isolate, AsyncHandle(), EndDelivery);
   asyncHandleInitialized = true;
   return true;
 }

@@ -1,6 +1,7 @@
 #include "cpp/logger/logger.h"
 
 #include <wv/frame.h>
+#include <wv/teardown.h>
 
 #include <chrono>
 #include <cstring>
@@ -43,6 +44,11 @@ v8::Persistent<v8::Context> attachContext;
 // so lines of other threads are dropped.
 bool signalPending = false;
 bool closed = false;
+
+// Set when the attaching environment has ended. A thread made after that may
+// be given the attaching thread's id, and must not take the direct path into
+// an isolate that is gone.
+std::atomic<bool> attachEnded{false};
 
 // JavaScript thread only: lines the drain has taken from asyncQueue but not
 // yet delivered. They were queued before anything still in asyncQueue.
@@ -111,9 +117,9 @@ class DrainTurn {
   size_t delivered_ = 0;
 };
 
-// The handle must not outlive the environment whose loop it is on: lines
-// still queued are dropped, and later ones are not queued.
-void CloseAtTeardown(void*) {
+// The attaching environment is ending, and the handle is closed right after
+// this: lines still queued are dropped, and later ones are not queued.
+void EndDelivery() {
   LineQueue dropped;
   {
     std::lock_guard<std::mutex> lock(asyncMutex);
@@ -124,14 +130,15 @@ void CloseAtTeardown(void*) {
   FreeLines(&taken);
   logger.Reset();
   attachContext.Reset();
-  uv_close(reinterpret_cast<uv_handle_t*>(&async), nullptr);
+  attachEnded.store(true, std::memory_order_release);
 }
 
 }  // namespace
 
 void Log(int level, const char* text) {
   if (!initialized.load(std::memory_order_acquire)) return;
-  if (std::this_thread::get_id() == initialThreadId) {
+  if (std::this_thread::get_id() == initialThreadId &&
+      !attachEnded.load(std::memory_order_acquire)) {
     DeliverNow(level, text);
   } else {
     Enqueue(level, text);
@@ -148,7 +155,7 @@ void Set(v8::Isolate* isolate, const v8::FunctionCallbackInfo<v8::Value>& info) 
   initialThreadId = std::this_thread::get_id();
   if (uv_async_init(node::GetCurrentEventLoop(isolate), &async, AsyncCallbackHandler) == 0) {
     uv_unref(reinterpret_cast<uv_handle_t*>(&async));
-    node::AddEnvironmentCleanupHook(isolate, CloseAtTeardown, nullptr);
+    wv::CloseWithEnvironment(isolate, reinterpret_cast<uv_handle_t*>(&async), EndDelivery);
   } else {
     // No way to the JavaScript thread: other threads' lines are dropped.
     std::lock_guard<std::mutex> lock(asyncMutex);
