@@ -11,11 +11,13 @@ const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { missingFor, needsText } = require('./lib/needs');
 const paths = require('./lib/paths');
 const { buildRows, formatTable } = require('./lib/report');
 const { installPeers, buildNative, peerVersions } = require('./lib/setup');
 
-const kScalingSizes = ['10', '100', '1000', '10000'];
+// The scaling sections, each a size (and whether its tree has labels).
+const kScalingRuns = [['10'], ['100'], ['1000'], ['10000'], ['1000', 'no-labels'], ['10000', 'no-labels']];
 
 const log = (text) => process.stderr.write(`${text}\n`);
 
@@ -63,11 +65,22 @@ function machine() {
   };
 }
 
-// The keyboard rows need an X server with three layouts.
+// The keyboard rows need an X server with three layouts. Without one, each
+// row names all it lacks, so that one install brings both.
 async function keyboardSection() {
-  const testing = require('wv-native-frame/testing');
-  const missing = testing.xvfbMissing();
-  if (missing) return { error: missing };
+  const noServer = missingFor('xvfb');
+  if (noServer.length) {
+    return {
+      rows: {
+        listKeyboardLanguages: { name: 'listKeyboardLanguages', error: needsText(noServer) },
+        nativeKeymap: {
+          name: 'native-keymap getCurrentKeyboardLayout',
+          error: needsText([...noServer, ...missingFor('native-keymap')]),
+        },
+      },
+    };
+  }
+  const testing = require(path.join(paths.modulesDir, 'wv-native-frame', 'testing.js'));
   let server;
   try {
     server = await testing.startXvfb();
@@ -99,44 +112,62 @@ function removeLeftoverTrees() {
   }
 }
 
+// A section whose piece could not be built answers with the reason.
+function sectionUnless(problem, ...args) {
+  return problem ? { error: problem } : section(...args);
+}
+
+async function scalingSections() {
+  const answers = [];
+  for (const [size, labels] of kScalingRuns) {
+    const answer = await section('scaling', labels ? [size, labels] : [size], { timeoutMs: 45000 });
+    removeLeftoverTrees();
+    // Without labels the pass has no folder of links to search per volume.
+    answers.push({ count: Number(size), ...(labels ? { labels: 'none' } : {}), ...answer });
+  }
+  return answers;
+}
+
+async function drivesSection(peerProblems, buildProblems) {
+  const peer = ['drivelist', 'systeminformation', 'check-disk-space'].find((name) => peerProblems[name]);
+  const answer = await sectionUnless(peer && peerProblems[peer], 'drives');
+  if (buildProblems.floor && answer.rows && answer.rows.floor && answer.rows.floor.error) {
+    answer.rows.floor.error = buildProblems.floor;
+  }
+  return answer;
+}
+
+function report(results, rows) {
+  const m = results.machine;
+  const header =
+    `wv native modules benchmark: ` +
+    `${m.cpu}, ${m.nproc} CPUs, ${m.memoryGiB} GiB, ${m.kernel}, node ${m.node}; ${results.seconds.toFixed(0)} s`;
+  process.stdout.write(`\n${header}\n\n${formatTable(rows)}\n`);
+  fs.mkdirSync(paths.resultsDir, { recursive: true });
+  const file = path.join(paths.resultsDir, 'latest.json');
+  fs.writeFileSync(file, `${JSON.stringify(results, null, 2)}\n`);
+  process.stdout.write(`\nwritten to ${path.relative(process.cwd(), file)}\n`);
+}
+
 async function main() {
   const started = Date.now();
-  const stillMissing = installPeers(log);
-  const buildProblems = buildNative();
-  for (const [piece, problem] of Object.entries(buildProblems)) log(`cannot build ${piece}: ${problem}`);
+  const peerProblems = installPeers(log);
+  for (const [peer, problem] of Object.entries(peerProblems)) log(`peer ${peer}: ${problem}`);
+  const buildProblems = buildNative(log);
 
-  const results = { machine: machine(), peers: peerVersions(), missingPeers: stillMissing, buildProblems };
-  results.drives = await section('drives');
-  results.scaling = [];
-  for (const size of kScalingSizes) {
-    const answer = await section('scaling', [size], { timeoutMs: 45000 });
-    removeLeftoverTrees();
-    results.scaling.push({ count: Number(size), ...answer });
-  }
-  // Without labels the pass has no folder of links to search per volume.
-  for (const size of ['1000', '10000']) {
-    const answer = await section('scaling', [size, 'no-labels'], { timeoutMs: 45000 });
-    removeLeftoverTrees();
-    results.scaling.push({ count: Number(size), labels: 'none', ...answer });
-  }
-  results.logger = await section('lines', ['logger']);
-  results.tsfn = await section('lines', ['tsfn']);
-  results.urlEncode = buildProblems.urlEncode ? { error: buildProblems.urlEncode } : await section('urlencode');
+  const results = { machine: machine(), peers: peerVersions(), peerProblems, buildProblems };
+  results.drives = await drivesSection(peerProblems, buildProblems);
+  results.scaling = await scalingSections();
+  results.logger = await sectionUnless(buildProblems.logger, 'lines', ['logger']);
+  results.tsfn = await sectionUnless(buildProblems.tsfn, 'lines', ['tsfn']);
+  results.urlEncode = await sectionUnless(buildProblems.urlEncode, 'urlencode');
   results.keyboard = await keyboardSection();
   results.userDefaults = await userDefaultsSection();
   results.seconds = (Date.now() - started) / 1000;
 
   const rows = buildRows(results);
   results.table = rows;
-  const m = results.machine;
-  const header =
-    `wv native modules benchmark: ${m.cpu}, ${m.nproc} CPUs, ${m.memoryGiB} GiB, ${m.kernel}, ` +
-    `node ${m.node}; ${results.seconds.toFixed(0)} s`;
-  process.stdout.write(`\n${header}\n\n${formatTable(rows)}\n`);
-  fs.mkdirSync(paths.resultsDir, { recursive: true });
-  const file = path.join(paths.resultsDir, 'latest.json');
-  fs.writeFileSync(file, `${JSON.stringify(results, null, 2)}\n`);
-  process.stdout.write(`\nwritten to ${path.relative(process.cwd(), file)}\n`);
+  report(results, rows);
 }
 
 main().catch((error) => {

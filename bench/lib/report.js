@@ -268,6 +268,7 @@ function keyboardRows(answer) {
   const rows = [];
   if (ours.error) rows.push(errorRow(group, 'listKeyboardLanguages', ours.error));
   else {
+    const comparison = theirs.error ? '' : `${times(theirs.ms.median / ours.ms.median)} faster than native-keymap; `;
     rows.push({
       group,
       name: `listKeyboardLanguages (${ours.answer.length} sources)`,
@@ -275,20 +276,21 @@ function keyboardRows(answer) {
       p95: ms(ours.ms.p95),
       gap: 'sync',
       goal: 'reported',
-      verdict:
-        `${times(theirs.ms.median / ours.ms.median)} faster than native-keymap; ` +
-        `first call ${ms(ours.firstCallMs)}`,
+      verdict: `${comparison}first call ${ms(ours.firstCallMs)}`,
     });
   }
-  rows.push({
-    group,
-    name: 'native-keymap getCurrentKeyboardLayout',
-    median: ms(theirs.ms.median),
-    p95: ms(theirs.ms.p95),
-    gap: 'sync',
-    goal: 'comparison',
-    verdict: `first call ${ms(theirs.firstCallMs)}`,
-  });
+  if (theirs.error) rows.push(errorRow(group, theirs.name, theirs.error));
+  else {
+    rows.push({
+      group,
+      name: 'native-keymap getCurrentKeyboardLayout',
+      median: ms(theirs.ms.median),
+      p95: ms(theirs.ms.p95),
+      gap: 'sync',
+      goal: 'comparison',
+      verdict: `first call ${ms(theirs.firstCallMs)}`,
+    });
+  }
   return rows;
 }
 

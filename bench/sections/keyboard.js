@@ -7,6 +7,7 @@ const path = require('node:path');
 const { nowMs } = require('../lib/clock');
 const paths = require('../lib/paths');
 const { runSection, loadModule } = require('../lib/section');
+const { peerProblem } = require('../lib/setup');
 const { summarize } = require('../lib/stats');
 
 const kRuns = 300;
@@ -30,10 +31,17 @@ async function run() {
   rows.listKeyboardLanguages = lang.module
     ? measureSync('listKeyboardLanguages', () => lang.module.listKeyboardLanguages())
     : { name: 'listKeyboardLanguages', error: lang.missing };
-  const keymap = require('native-keymap');
-  rows.nativeKeymap = measureSync('native-keymap getCurrentKeyboardLayout', () =>
-    keymap.getCurrentKeyboardLayout()
-  );
+  // native-keymap loads without its addon, and then answers every call with
+  // an error on the console and nothing.
+  const keymapProblem = peerProblem('native-keymap');
+  if (keymapProblem) {
+    rows.nativeKeymap = { name: 'native-keymap getCurrentKeyboardLayout', error: keymapProblem };
+  } else {
+    const keymap = require('native-keymap');
+    rows.nativeKeymap = measureSync('native-keymap getCurrentKeyboardLayout', () =>
+      keymap.getCurrentKeyboardLayout()
+    );
+  }
   return { display: process.env.DISPLAY, rows };
 }
 

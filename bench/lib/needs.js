@@ -1,0 +1,112 @@
+'use strict';
+
+// What each piece of the benchmark needs from the machine, and the Debian
+// package that brings it, so that a row which cannot be measured names what
+// to install ("needs libcurl4-openssl-dev (curl/curl.h)"). Each thing is
+// looked for the way its build or its run would find it: a program on PATH,
+// a header through the compiler's own search path.
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const paths = require('./paths');
+
+function onPath(program) {
+  return (process.env.PATH || '')
+    .split(path.delimiter)
+    .some((folder) => folder && fs.existsSync(path.join(folder, program)));
+}
+
+function includes(file) {
+  const probe = spawnSync('gcc', ['-E', '-x', 'c', '-o', '/dev/null', '-'], {
+    input: `#include <${file}>\n`,
+    stdio: ['pipe', 'ignore', 'ignore'],
+  });
+  return probe.status === 0;
+}
+
+function nodeDir() {
+  return require(path.join(paths.modulesDir, 'wv-native-frame', 'build.js')).findNodeDir();
+}
+
+const program = (name, debian) => ({ what: name, debian, present: () => onPath(name) });
+// A header can only be looked for with a compiler; without gcc, gcc is what
+// is named, and the header is taken as there.
+const header = (file, debian) => ({
+  what: file,
+  debian,
+  present: () => !onPath('gcc') || includes(file),
+});
+
+const kThings = {
+  gcc: program('gcc', 'gcc'),
+  'g++': program('g++', 'g++'),
+  make: program('make', 'make'),
+  python3: program('python3', 'python3'),
+  'pkg-config': program('pkg-config', 'pkg-config'),
+  Xvfb: program('Xvfb', 'xvfb'),
+  setxkbmap: program('setxkbmap', 'x11-xkb-utils'),
+  libc: header('sys/statvfs.h', 'libc6-dev'),
+  curl: header('curl/curl.h', 'libcurl4-openssl-dev'),
+  x11: header('X11/Xlib.h', 'libx11-dev'),
+  xkbfile: header('X11/extensions/XKBrules.h', 'libxkbfile-dev'),
+  // node-gyp would download them; the bench builds against the running
+  // Node's own, which come with the package that installed it.
+  nodeHeaders: {
+    what: `the running Node's headers (${path.join(path.dirname(path.dirname(process.execPath)), 'include/node')})`,
+    debian: null,
+    present: () => nodeDir() !== null,
+  },
+};
+
+// node-gyp: a compiler, make, python3 and Node's headers.
+const kAddon = ['gcc', 'g++', 'make', 'python3', 'nodeHeaders'];
+
+const kPieces = {
+  floor: ['gcc', 'libc'],
+  urlEncode: ['gcc', 'g++', 'libc', 'curl'],
+  tsfn: kAddon,
+  logger: kAddon,
+  drivelist: kAddon,
+  // Its binding.gyp asks pkg-config for x11 and xkbfile.
+  'native-keymap': [...kAddon, 'pkg-config', 'x11', 'xkbfile'],
+  xvfb: ['Xvfb', 'setxkbmap'],
+};
+
+function label(thing) {
+  if (!thing.debian || thing.debian === thing.what) return thing.debian || thing.what;
+  return `${thing.debian} (${thing.what})`;
+}
+const kLabels = new Map(Object.values(kThings).map((thing) => [label(thing), thing]));
+
+const found = new Map();
+function present(key) {
+  if (!found.has(key)) found.set(key, kThings[key].present());
+  return found.get(key);
+}
+
+// The things `piece` needs that this machine lacks.
+function missingFor(piece) {
+  const needed = kPieces[piece];
+  if (!needed) throw new Error(`no such piece: ${piece}`);
+  return needed.filter((key) => !present(key)).map((key) => kThings[key]);
+}
+
+// "needs libx11-dev (X11/Xlib.h), libxkbfile-dev (X11/extensions/XKBrules.h)",
+// or null when nothing is missing.
+function needsText(missing) {
+  return missing.length ? `needs ${missing.map(label).join(', ')}` : null;
+}
+
+function whyNot(piece) {
+  return needsText(missingFor(piece));
+}
+
+// The things a reason names when it is one that needsText wrote, else null:
+// a row that says only what the machine lacks is not a fault of the bench.
+function namedNeeds(reason) {
+  if (typeof reason !== 'string' || !reason.startsWith('needs ')) return null;
+  const things = reason.slice('needs '.length).split(', ').map((item) => kLabels.get(item));
+  return things.every(Boolean) ? things : null;
+}
+
+module.exports = { missingFor, whyNot, needsText, namedNeeds };
