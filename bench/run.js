@@ -4,20 +4,30 @@
 // The benchmark: the five modules next to the npm packages a JavaScript
 // developer would use instead, and next to what the machine allows. Prints
 // one table and writes it, with every number behind it, to
-// bench/results/latest.json. Each section runs in a process of its own.
+// bench/results/latest.json (quick.json in the quick mode). Each section runs
+// in a process of its own.
 //
-//   node bench/run.js
+//   node bench/run.js           every row, with the rounds its goal is judged on
+//   node bench/run.js --quick   every section once, a few rounds, no goal judged;
+//                               exits 1 when a row is wrong or not measured for
+//                               any reason but a missing thing it names (under
+//                               CI=true a missing Debian package is a failure too)
+if (process.argv.includes('--quick')) process.env.WV_BENCH_QUICK = '1';
+
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { isQuick } = require('./lib/mode');
 const { missingFor, needsText } = require('./lib/needs');
 const paths = require('./lib/paths');
-const { buildRows, formatTable } = require('./lib/report');
+const { buildRows, formatTable, quickFindings } = require('./lib/report');
 const { installPeers, buildNative, peerVersions } = require('./lib/setup');
 
-// The scaling sections, each a size (and whether its tree has labels).
+// The scaling sections, each a size (and whether its tree has labels); the
+// quick mode runs the section once.
 const kScalingRuns = [['10'], ['100'], ['1000'], ['10000'], ['1000', 'no-labels'], ['10000', 'no-labels']];
+const kQuickScalingRuns = [['1000']];
 
 const log = (text) => process.stderr.write(`${text}\n`);
 
@@ -119,7 +129,7 @@ function sectionUnless(problem, ...args) {
 
 async function scalingSections() {
   const answers = [];
-  for (const [size, labels] of kScalingRuns) {
+  for (const [size, labels] of isQuick() ? kQuickScalingRuns : kScalingRuns) {
     const answer = await section('scaling', labels ? [size, labels] : [size], { timeoutMs: 45000 });
     removeLeftoverTrees();
     // Without labels the pass has no folder of links to search per volume.
@@ -140,13 +150,26 @@ async function drivesSection(peerProblems, buildProblems) {
 function report(results, rows) {
   const m = results.machine;
   const header =
-    `wv native modules benchmark: ` +
+    `wv native modules benchmark${isQuick() ? ' (quick: a few rounds a row, no goal judged)' : ''}: ` +
     `${m.cpu}, ${m.nproc} CPUs, ${m.memoryGiB} GiB, ${m.kernel}, node ${m.node}; ${results.seconds.toFixed(0)} s`;
   process.stdout.write(`\n${header}\n\n${formatTable(rows)}\n`);
   fs.mkdirSync(paths.resultsDir, { recursive: true });
-  const file = path.join(paths.resultsDir, 'latest.json');
+  const file = path.join(paths.resultsDir, isQuick() ? 'quick.json' : 'latest.json');
   fs.writeFileSync(file, `${JSON.stringify(results, null, 2)}\n`);
   process.stdout.write(`\nwritten to ${path.relative(process.cwd(), file)}\n`);
+}
+
+// The quick mode's verdict on the run as a whole.
+function judgeQuickRun(rows) {
+  const { lacking, faults } = quickFindings(rows, { ci: process.env.CI === 'true' });
+  const name = (row) => `${row.group}: ${row.name}: ${row.verdict}`;
+  if (lacking.length) log(`\nnot measured, the machine lacks what they need:\n  ${lacking.map(name).join('\n  ')}`);
+  if (faults.length) {
+    log(`\nquick run FAILED:\n  ${faults.map(name).join('\n  ')}`);
+    process.exitCode = 1;
+  } else {
+    log(`\nquick run passed: ${rows.length - lacking.length} rows measured`);
+  }
 }
 
 async function main() {
@@ -155,7 +178,7 @@ async function main() {
   for (const [peer, problem] of Object.entries(peerProblems)) log(`peer ${peer}: ${problem}`);
   const buildProblems = buildNative(log);
 
-  const results = { machine: machine(), peers: peerVersions(), peerProblems, buildProblems };
+  const results = { machine: machine(), quick: isQuick(), peers: peerVersions(), peerProblems, buildProblems };
   results.drives = await drivesSection(peerProblems, buildProblems);
   results.scaling = await scalingSections();
   results.logger = await sectionUnless(buildProblems.logger, 'lines', ['logger']);
@@ -168,6 +191,7 @@ async function main() {
   const rows = buildRows(results);
   results.table = rows;
   report(results, rows);
+  if (isQuick()) judgeQuickRun(rows);
 }
 
 main().catch((error) => {

@@ -6,6 +6,7 @@
 // the turns in which each call started and ended (for an operation whose
 // only work on the loop is its call and its callback, that is its own cost).
 const { nowMs } = require('./clock');
+const mode = require('./mode');
 const { startTicker } = require('./ticker');
 const { summarize } = require('./stats');
 
@@ -19,12 +20,13 @@ function withTimeout(promise, ms, what) {
 
 const nextTurn = () => new Promise((resolve) => setImmediate(resolve));
 
-// Stops early, after at least `minRuns`, once `budgetMs` have passed.
-async function measureCalls(
-  name,
-  operation,
-  { runs, warmup = 2, timeoutMs = 15000, budgetMs = Infinity, minRuns = 3 }
-) {
+// Stops early, after at least `minRuns`, once `budgetMs` have passed. The
+// quick mode cuts the runs, the warm-up and the budget, for every section.
+async function measureCalls(name, operation, options) {
+  const { timeoutMs = 15000, minRuns = 3 } = options;
+  const runs = mode.rounds(options.runs);
+  const warmup = mode.rounds(options.warmup ?? 2, 1);
+  const budgetMs = mode.budgetMs(options.budgetMs ?? Infinity);
   try {
     for (let i = 0; i < warmup; ++i) await withTimeout(operation(), timeoutMs, name);
     const times = [];

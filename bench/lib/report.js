@@ -2,7 +2,10 @@
 
 // Turns the sections' answers into one table: each row a measurement, its
 // median and p95, the largest loop gaps, the goal it is held to and whether
-// that goal is met, or by how much it is missed.
+// that goal is met, or by how much it is missed. In the quick mode no goal
+// is judged, but a wrong result still is.
+const { isQuick } = require('./mode');
+const { namedNeeds } = require('./needs');
 
 const ms = (value) => (value === null || value === undefined ? '-' : `${value.toFixed(3)} ms`);
 const us = (value) => (value === null || value === undefined ? '-' : `${value.toFixed(1)} us`);
@@ -10,11 +13,24 @@ const rate = (value) => `${(value / 1e6).toFixed(2)} M/s`;
 const times = (value) => `${value.toFixed(1)}x`;
 
 function verdict(met, missedBy) {
+  if (isQuick()) return `not judged: ${missedBy}`;
   return met ? 'met' : `MISSED: ${missedBy}`;
 }
 
+// A verdict that shows the figure it was judged on, met or not.
+function judged(met, figure) {
+  return met && !isQuick() ? `met (${figure})` : verdict(met, figure);
+}
+
+// Not a goal of speed: an answer that is wrong in any mode.
+function check(ok, fault) {
+  return ok ? 'met' : `WRONG: ${fault}`;
+}
+
+const kNotMeasured = 'not measured: ';
+
 function errorRow(group, name, error) {
-  return { group, name, median: '-', p95: '-', gap: '-', goal: '-', verdict: `not measured: ${error}` };
+  return { group, name, median: '-', p95: '-', gap: '-', goal: '-', verdict: `${kNotMeasured}${error}` };
 }
 
 function gapText(row) {
@@ -153,8 +169,7 @@ function lineRows(logger, tsfn) {
       gap: '',
       goal: '>= ThreadSafeFunction',
       verdict: theirs
-        ? verdict(ratio >= 1, `${times(ratio)} of ThreadSafeFunction`) +
-          ` (${times(ratio)}; producers ${ms(ours.producersMs.median)})`
+        ? `${judged(ratio >= 1, `${times(ratio)} of ThreadSafeFunction`)}; producers ${ms(ours.producersMs.median)}`
         : 'no comparison',
     });
     if (theirs) {
@@ -177,7 +192,7 @@ function lineRows(logger, tsfn) {
     p95: '',
     gap: '',
     goal: 'nothing lost or reordered',
-    verdict: verdict(order.ok, order.error || JSON.stringify(order.faults)),
+    verdict: check(order.ok, order.error || JSON.stringify(order.faults)),
   });
   const latency = (answer) => `p50 ${us(answer.latency.p50Us)}, p99 ${us(answer.latency.p99Us)}`;
   rows.push({
@@ -232,9 +247,9 @@ function urlEncodeRows(answer) {
       p95: `${run.urlEncode.p95MBs.toFixed(0)} MB/s`,
       gap: '',
       goal: '>= 3x curl, identical',
-      verdict:
-        verdict(ratio >= 3 && run.identical, run.identical ? `${times(ratio)} curl` : 'output differs') +
-        ` (${times(ratio)} curl)`,
+      verdict: run.identical
+        ? judged(ratio >= 3, `${times(ratio)} curl`)
+        : check(false, `output differs from curl's (${times(ratio)} curl)`),
     });
     rows.push({
       group,
@@ -255,7 +270,7 @@ function urlEncodeRows(answer) {
     gap: '',
     goal: 'any input size',
     verdict:
-      verdict(large.identical, 'output differs from curl chunk by chunk') +
+      check(large.identical, 'output differs from curl chunk by chunk') +
       (large.curlRefusesWhole ? ' (curl refuses it whole)' : ''),
   });
   return rows;
@@ -319,6 +334,25 @@ function buildRows(results) {
   ];
 }
 
+// The quick mode's findings: rows that say only what the machine lacks
+// (under CI, which installs every Debian package the bench names, those are
+// faults as well), and faults: a row not measured for any other reason, or a
+// wrong result.
+function quickFindings(rows, { ci }) {
+  const lacking = [];
+  const faults = [];
+  for (const row of rows) {
+    if (row.verdict.startsWith(kNotMeasured)) {
+      const things = namedNeeds(row.verdict.slice(kNotMeasured.length));
+      const excused = things && !(ci && things.some((thing) => thing.debian));
+      (excused ? lacking : faults).push(row);
+    } else if (row.verdict.startsWith('WRONG')) {
+      faults.push(row);
+    }
+  }
+  return { lacking, faults };
+}
+
 function formatTable(rows) {
   const columns = [
     ['group', ''],
@@ -343,4 +377,4 @@ function formatTable(rows) {
   return out.join('\n');
 }
 
-module.exports = { buildRows, formatTable };
+module.exports = { buildRows, formatTable, quickFindings };

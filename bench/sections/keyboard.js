@@ -5,12 +5,13 @@
 // layouts us, de and fr). Both are synchronous: a call's time is the loop's.
 const path = require('node:path');
 const { nowMs } = require('../lib/clock');
+const { rounds } = require('../lib/mode');
 const paths = require('../lib/paths');
 const { runSection, loadModule } = require('../lib/section');
 const { peerProblem } = require('../lib/setup');
 const { summarize } = require('../lib/stats');
 
-const kRuns = 300;
+const kRuns = rounds(300);
 
 function measureSync(name, call) {
   const first = nowMs();

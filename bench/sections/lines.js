@@ -7,6 +7,7 @@
 // block while a backlog of a million lines drains. One kind a process: the
 // bridge can be attached only once.
 const { withTimeout } = require('../lib/measure');
+const { rounds } = require('../lib/mode');
 const { nowMs, nowNs } = require('../lib/clock');
 const paths = require('../lib/paths');
 const { runSection, loadModule } = require('../lib/section');
@@ -15,7 +16,7 @@ const { startTicker } = require('../lib/ticker');
 
 const kThreadCounts = [1, 4, 16];
 const kLinesPerRun = 400000;
-const kRuns = 5;
+const kRuns = rounds(5);
 const kBacklogLines = 1000000;
 const kPrefix = '(async) ';
 

@@ -7,11 +7,12 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { nowMs } = require('../lib/clock');
+const { rounds } = require('../lib/mode');
 const paths = require('../lib/paths');
 const { runSection, loadModule } = require('../lib/section');
 const { summarize } = require('../lib/stats');
 
-const kRuns = 2000;
+const kRuns = rounds(2000);
 const kProfile = {
   WVStudentCode: 'S-20240917',
   WVEmailAddress: 'candidate@example.org',
