@@ -34,9 +34,10 @@
         ['OS=="linux"', {
           'sources': [
             'src/mountinfo.cc', 'src/query_route.cc', 'src/filesystem_query.cc',
-            'src/reader_linux.cc',
+            'src/query_helper.cc', 'src/reader_linux.cc',
             'src/reader_linux_system.cc',
           ],
+          'dependencies': ['wv_statfs_query'],
           'libraries': ['-ldl'],
         }],
       ],
@@ -59,9 +60,16 @@
           'src/bindings.cc', 'src/reader.cc', 'src/request.cc',
           'src/detached_thread.cc', 'src/reader_thread.cc',
           'src/mountinfo.cc', 'src/query_route.cc', 'src/filesystem_query.cc',
-          'src/reader_linux.cc', 'src/reader_linux_fixture.cc',
+          'src/query_helper.cc', 'src/reader_linux.cc', 'src/reader_linux_fixture.cc',
         ],
+        'dependencies': ['wv_statfs_query'],
         'libraries': ['-ldl'],
+      }, {
+        # The process in which a file system that may never answer is queried
+        # (filesystem_query.h), found next to the .node files; no Node in it.
+        'target_name': 'wv_statfs_query',
+        'type': 'executable',
+        'sources': ['src/statfs_query_main.cc'],
       }],
     }],
   ],

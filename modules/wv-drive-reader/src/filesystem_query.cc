@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/statfs.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,20 +9,18 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <variant>
 
 #include "detached_thread.h"
+#include "query_helper.h"
+#include "statfs_answer.h"
+#include "unique_fd.h"
 
 namespace reader::linuxfs {
 namespace {
 
-// What statfs gave (the child writes it back): its errno, or 0 and the result.
-struct StatfsResult {
-  int error = 0;
-  struct statfs stats {};
-};
-
 // Paths whose query outlived its wait, with a reaper still waiting for the
-// child. Never destroyed: a reaper may finish while the process exits.
+// helper. Never destroyed: a reaper may finish while the process exits.
 std::mutex& stuckMutex = *new std::mutex();
 std::set<std::string>& stuckPaths = *new std::set<std::string>();
 
@@ -33,39 +29,28 @@ bool IsStuck(const std::string& path) {
   return stuckPaths.count(path) != 0;
 }
 
+void WaitForExit(pid_t child) {
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
 void ReapLater(pid_t child, const std::string& path) {
   {
     std::lock_guard<std::mutex> lock(stuckMutex);
     stuckPaths.insert(path);
   }
   auto reap = [child, path] {
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    WaitForExit(child);
     std::lock_guard<std::mutex> lock(stuckMutex);
     stuckPaths.erase(path);
   };
-  // Without a reaper the child stays a zombie once it ends; the path stays
-  // marked, so no second child is forked for it.
+  // Without a reaper the helper stays a zombie once it ends; the path stays
+  // marked, so no second helper is started for it.
   StartDetached(reap);
 }
 
-// Only async-signal-safe calls between fork and _exit.
-[[noreturn]] void RunChild(const char* path, int answerFd) {
-  StatfsResult answer;
-  if (statfs(path, &answer.stats) != 0) answer.error = errno;
-  const char* bytes = reinterpret_cast<const char*>(&answer);
-  size_t written = 0;
-  while (written < sizeof(answer)) {
-    const ssize_t step = write(answerFd, bytes + written, sizeof(answer) - written);
-    if (step < 0 && errno == EINTR) continue;
-    if (step <= 0) break;
-    written += static_cast<size_t>(step);
-  }
-  _exit(0);
-}
-
 // False when the answer did not come in time.
-bool WaitForAnswer(int fd, std::chrono::milliseconds timeout, StatfsResult* answer) {
+bool WaitForAnswer(int fd, std::chrono::milliseconds timeout, StatfsAnswer* answer) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   char* bytes = reinterpret_cast<char*>(answer);
   size_t got = 0;
@@ -80,7 +65,8 @@ bool WaitForAnswer(int fd, std::chrono::milliseconds timeout, StatfsResult* answ
     const ssize_t step = read(fd, bytes + got, sizeof(*answer) - got);
     if (step < 0 && errno == EINTR) continue;
     if (step <= 0) {
-      // The child died without answering.
+      // The helper died without answering.
+      *answer = StatfsAnswer{};
       answer->error = EIO;
       return true;
     }
@@ -89,54 +75,54 @@ bool WaitForAnswer(int fd, std::chrono::milliseconds timeout, StatfsResult* answ
   return true;
 }
 
-FileSystemAnswer FromStats(const StatfsResult& answer) {
+FileSystemAnswer Failed(std::string text) {
   FileSystemAnswer result;
-  if (answer.error != 0) {
-    result.error = std::strerror(answer.error);
-    return result;
-  }
+  result.error = std::move(text);
+  return result;
+}
+
+FileSystemAnswer FromAnswer(const StatfsAnswer& answer) {
+  if (answer.error != 0) return Failed(std::strerror(answer.error));
+  FileSystemAnswer result;
   result.availableBytes =
-      static_cast<double>(answer.stats.f_bavail) * static_cast<double>(answer.stats.f_frsize);
-  result.readOnly = (answer.stats.f_flags & ST_RDONLY) != 0;
+      static_cast<double>(answer.availableBlocks) * static_cast<double>(answer.fragmentSize);
+  result.readOnly = answer.readOnly != 0;
   return result;
 }
 
 FileSystemAnswer TimedOut(std::chrono::milliseconds timeout) {
-  FileSystemAnswer result;
-  result.error = "The file system did not answer within " + std::to_string(timeout.count()) + " ms";
-  return result;
+  return Failed("The file system did not answer within " + std::to_string(timeout.count()) + " ms");
 }
 
 }  // namespace
 
 FileSystemAnswer QueryFileSystemHere(const std::string& path) {
-  StatfsResult answer;
-  if (statfs(path.c_str(), &answer.stats) != 0) answer.error = errno;
-  return FromStats(answer);
+  return FromAnswer(QueryStatfs(path.c_str()));
 }
 
-FileSystemAnswer QueryFileSystemInChild(const std::string& path,
-                                        std::chrono::milliseconds timeout) {
+FileSystemAnswer QueryFileSystemInHelper(const std::string& path,
+                                         std::chrono::milliseconds timeout) {
   if (IsStuck(path)) return TimedOut(timeout);
-  int answerPipe[2];
-  if (pipe2(answerPipe, O_CLOEXEC) != 0) return FromStats(StatfsResult{errno, {}});
-  const pid_t child = fork();
-  if (child == 0) RunChild(path.c_str(), answerPipe[1]);
-  close(answerPipe[1]);
-  if (child < 0) {
-    close(answerPipe[0]);
-    return FromStats(StatfsResult{errno, {}});
+  int ends[2];
+  // Close-on-exec: no other child of this process may hold the pipe.
+  if (pipe2(ends, O_CLOEXEC) != 0) return Failed(std::strerror(errno));
+  const UniqueFd readEnd(ends[0]);
+  HelperStart started;
+  {
+    // This process keeps no write end, so a helper that dies unanswered
+    // reads as the end of the pipe.
+    const UniqueFd writeEnd(ends[1]);
+    started = StartQueryHelper(path, writeEnd.get());
   }
-  StatfsResult answer;
-  const bool answered = WaitForAnswer(answerPipe[0], timeout, &answer);
-  close(answerPipe[0]);
-  if (!answered) {
-    ReapLater(child, path);
+  if (auto* reason = std::get_if<std::string>(&started)) return Failed(std::move(*reason));
+  const pid_t helper = std::get<pid_t>(started);
+  StatfsAnswer answer;
+  if (!WaitForAnswer(readEnd.get(), timeout, &answer)) {
+    ReapLater(helper, path);
     return TimedOut(timeout);
   }
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  return FromStats(answer);
+  WaitForExit(helper);
+  return FromAnswer(answer);
 }
 
 }  // namespace reader::linuxfs

@@ -21,11 +21,14 @@ struct FileSystemAnswer {
 // On the calling thread: for file systems the kernel answers by itself.
 FileSystemAnswer QueryFileSystemHere(const std::string& path);
 
-// In a forked child, so that one stuck in the kernel holds neither the caller
-// nor the exit of this process (a thread stuck in a FUSE request would). After
-// a timeout, the same path answers the timeout at once until its stuck query
-// has ended.
-FileSystemAnswer QueryFileSystemInChild(const std::string& path, std::chrono::milliseconds timeout);
+// In the file-system query helper, a process of its own (query_helper.h), so
+// that one stuck in the kernel holds neither the caller nor the exit of this
+// process (a thread stuck in a FUSE request would), nor anything this process
+// owns. After a timeout, the same path answers the timeout at once until its
+// stuck query has ended. A helper that cannot be started gives a record that
+// says so.
+FileSystemAnswer QueryFileSystemInHelper(const std::string& path,
+                                         std::chrono::milliseconds timeout);
 
 }  // namespace reader::linuxfs
 

@@ -344,7 +344,7 @@ class LinuxVolume : public platform::Volume {
 
   platform::FileSystemAttributes QueryFileSystem() override {
     const std::string path = system_.root + mount_.mountPoint;
-    FileSystemAnswer answer = boundedQuery_ ? QueryFileSystemInChild(path, system_.queryTimeout)
+    FileSystemAnswer answer = boundedQuery_ ? QueryFileSystemInHelper(path, system_.queryTimeout)
                                             : QueryFileSystemHere(path);
     if (answer.error) return {answer.error};
     readOnly_ = answer.readOnly;
