@@ -8,6 +8,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn, spawnSync } = require('node:child_process');
+const { once } = require('node:events');
+const { setTimeout: sleep } = require('node:timers/promises');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -18,6 +20,10 @@ const addon = require('..');
 
 const SOURCE = path.join(__dirname, '..', '..', '..', 'tools', 'dead-share', 'dead-share.c');
 const BOUND_MESSAGE = 'The file system did not answer within 5000 ms';
+const BOUND_MS = 5000;
+// The query helper is a small program: about 1 MB resident, 6 MB built with
+// AddressSanitizer. A copy of a Node host has 40 MB and more.
+const HELPER_RSS_LIMIT_KB = 8 * 1024;
 
 function cannotRun() {
   if (process.platform !== 'linux') return 'FUSE mounts are a Linux facility here';
@@ -67,4 +73,73 @@ test('a share whose statfs never answers becomes an error record, and the pass g
   // The query still stuck from the first pass answers the next one at once.
   const again = await new Promise((resolve) => addon.readDrives(resolve));
   assert.deepEqual(again.filter((drive) => drive.path === at).map((drive) => drive.error), [BOUND_MESSAGE]);
+});
+
+// A client as a user runs it, its output read through pipes: it loads the
+// module, reads the drives once and prints how long that took, and which
+// processes it had started by then (the query still waiting on the share).
+const CLIENT = `
+const fs = require('node:fs');
+const started = Date.now();
+function children() {
+  return fs.readdirSync('/proc').filter((pid) => {
+    try {
+      return /^PPid:\\s+(\\d+)$/m.exec(fs.readFileSync('/proc/' + pid + '/status', 'utf8'))[1] === String(process.pid);
+    } catch {
+      return false;
+    }
+  });
+}
+require(${JSON.stringify(path.join(__dirname, '..'))}).readDrives((drives) => {
+  process.stdout.write(JSON.stringify({ ms: Date.now() - started, drives, children: children() }));
+});
+`;
+
+function commandLine(pid) {
+  return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').filter(Boolean);
+}
+
+function residentKb(pid) {
+  return Number(/^VmRSS:\s+(\d+) kB$/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+}
+
+function openDescriptors(pid) {
+  const folder = `/proc/${pid}/fd`;
+  return Object.fromEntries(fs.readdirSync(folder).map((fd) => [fd, fs.readlinkSync(path.join(folder, fd))]));
+}
+
+test('a client with piped stdio delivers, exits and closes its pipes; the query left on the share holds none of it', { skip: cannotRun(), timeout: 60000 }, async (t) => {
+  const at = await mountDeadShare(t);
+  // Its fd 20 is a pipe to this process that it holds without close-on-exec
+  // (Node leaves that flag as it finds it up there), as a descriptor handed
+  // down by a launcher is.
+  const stdio = ['pipe', 'pipe', 'pipe', ...Array(17).fill('ignore'), 'pipe'];
+  const client = spawn(process.execPath, ['-e', CLIENT], { stdio });
+  let output = '';
+  client.stdout.on('data', (data) => (output += data));
+  client.stderr.on('data', (data) => (output += data));
+  client.stdio[20].resume();
+  const closed = once(client, 'close').then(() => Date.now());
+  const [code] = await once(client, 'exit');
+  const closedAt = await Promise.race([closed, sleep(1000).then(() => null)]);
+  assert.ok(closedAt !== null, 'its pipes were still open 1 s after its exit');
+  assert.equal(code, 0, output);
+  const answer = JSON.parse(output);
+  assert.deepEqual(answer.drives.filter((drive) => drive.path === at), [drive({ path: at, hasError: true, error: BOUND_MESSAGE })]);
+  assert.ok(answer.ms < BOUND_MS + 1000, `delivered after ${answer.ms} ms`);
+
+  assert.equal(answer.children.length, 1, 'one query left waiting on the share');
+  const [helper] = answer.children;
+  const [program, ...args] = commandLine(helper);
+  assert.equal(path.basename(program), 'wv_statfs_query');
+  assert.deepEqual(args, [at]);
+  assert.ok(residentKb(helper) <= HELPER_RSS_LIMIT_KB, `the waiting query has ${residentKb(helper)} kB resident`);
+  const descriptors = openDescriptors(helper);
+  assert.match(descriptors['3'], /^pipe:/);
+  assert.deepEqual({ ...descriptors, 3: 'the answer pipe' }, {
+    0: '/dev/null',
+    1: '/dev/null',
+    2: '/dev/null',
+    3: 'the answer pipe',
+  });
 });

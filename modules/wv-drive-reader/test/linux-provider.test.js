@@ -211,3 +211,37 @@ test('no mountinfo at all yields no records', { skip }, async (t) => {
   t.after(() => fs.rmSync(root, { recursive: true, force: true }));
   assert.deepEqual(await readDrivesFrom(root), []);
 });
+
+// The file of an addon loaded by require, wherever its loader found it.
+function loadedFile(target) {
+  return Object.keys(require.cache).find((file) => path.basename(file) === `${target}.node`);
+}
+
+const HELPER_PROBLEMS = [
+  ['missing', () => {}, 'No such file or directory'],
+  ['not executable', (helper) => fs.writeFileSync(helper, '', { mode: 0o644 }), 'Permission denied'],
+];
+
+for (const [problem, arrange, reason] of HELPER_PROBLEMS) {
+  test(`a query helper ${problem} beside the .node file: a share becomes an error record that names it`, { skip }, async (t) => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'wv-drive-alone-'));
+    const root = buildLinuxTree({
+      mountinfo: [machine.mountinfo[0], '33 21 0:60 / /mnt/nfs rw - nfs4 fileserver:/exports/exam rw'],
+      disks: [],
+      mountPoints: ['/mnt/nfs'],
+    });
+    t.after(() => {
+      fs.rmSync(folder, { recursive: true, force: true });
+      fs.rmSync(root, { recursive: true, force: true });
+    });
+    const copy = path.join(folder, 'wv_drive_reader_fixture.node');
+    fs.copyFileSync(loadedFile('wv_drive_reader_fixture'), copy);
+    const helper = path.join(folder, 'wv_statfs_query');
+    arrange(helper);
+    const alone = require(copy);
+    alone.scripted.useRoot(root);
+    const drives = await new Promise((resolve) => alone.readDrives(resolve));
+    const error = `The file-system query helper could not be started: ${helper}: ${reason}`;
+    assert.deepEqual(drives, [drive({ path: '/mnt/nfs', hasError: true, error })]);
+  });
+}
