@@ -6,16 +6,38 @@ const path = require('node:path');
 // binding.gyp reads this, as it reads nan's include folder.
 const include = path.join(__dirname, 'include');
 
+// The modules register without a context-aware entry, so Node gives each to
+// the first environment of the process that loads it (the main thread or a
+// worker) and answers every later one with a bare "Module did not
+// self-register". Our builds always register, so from them that answer means
+// only this.
+function requireAddon(file, name) {
+  try {
+    return require(file);
+  } catch (error) {
+    if (error.code !== 'ERR_DLOPEN_FAILED' || !error.message.includes('did not self-register')) throw error;
+    const loadedElsewhere = new Error(
+      `The native module ${name} is loaded once per process, by the first environment that ` +
+        `loads it (the main thread or a worker), and another environment of this process has ` +
+        `loaded it already. Load it there, and pass its results to other threads by message ` +
+        `(postMessage). In Electron, load it in the main process.`,
+      { cause: error }
+    );
+    loadedElsewhere.code = 'WV_LOADED_IN_OTHER_ENVIRONMENT';
+    throw loadedElsewhere;
+  }
+}
+
 // Loads build/<config>/<target>.node of a module, naming every path it tried
 // when none is there, so a missing build is told apart from a broken one.
 function loadAddon(moduleDir, target) {
+  const name = path.basename(path.resolve(moduleDir));
   const tried = [];
   for (const config of ['Release', 'Debug']) {
     const file = path.resolve(moduleDir, 'build', config, `${target}.node`);
-    if (fs.existsSync(file)) return require(file);
+    if (fs.existsSync(file)) return requireAddon(file, name);
     tried.push(file);
   }
-  const name = path.basename(path.resolve(moduleDir));
   const error = new Error(
     `The native module ${target} is not built. Looked in:\n  ${tried.join('\n  ')}\n` +
       `Run "npm rebuild ${name}" in the project that installed it ` +
