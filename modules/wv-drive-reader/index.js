@@ -1,3 +1,8 @@
 'use strict';
 
-module.exports = require('wv-native-frame').loadAddon(__dirname, 'wv_drive_reader');
+// The exports are named one by one, so that Node's CommonJS export detection,
+// which reads this file without running it, gives ES module importers the
+// same names as require.
+const { readDrives } = require('wv-native-frame').loadAddon(__dirname, 'wv_drive_reader');
+
+module.exports = { readDrives };

@@ -1,3 +1,11 @@
 'use strict';
 
-module.exports = require('wv-native-frame').loadAddon(__dirname, 'wv_speech');
+// The exports are named one by one, so that Node's CommonJS export detection,
+// which reads this file without running it, gives ES module importers the
+// same names as require.
+const { attachLogger, init, deInit, getVoices, speak, cancel, isSpeaking } = require('wv-native-frame').loadAddon(
+  __dirname,
+  'wv_speech'
+);
+
+module.exports = { attachLogger, init, deInit, getVoices, speak, cancel, isSpeaking };
