@@ -1,0 +1,20 @@
+import type { Drive } from './index';
+
+export type { Drive } from './index';
+
+/**
+ * The mounted volumes, as `readDrives` of the callback entry lists them, as
+ * a promise that resolves with one Drive per reported volume. It never
+ * rejects: a volume whose facts cannot be read is an error record.
+ *
+ * No call is dropped. The module takes one request at a time, so calls made
+ * while a pass runs are not sent on: they wait together for one pass that
+ * starts once the running one has delivered, and share its listing. Every
+ * promise so resolves with a listing read after it was asked for.
+ *
+ * This entry must be the only one that asks the module: a call to the
+ * callback entry's `readDrives` while one of its passes runs is ignored, and
+ * a pass started from here while a callback request is in progress never
+ * ends.
+ */
+export function readDrives(): Promise<Drive[]>;
