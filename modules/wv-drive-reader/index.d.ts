@@ -43,6 +43,9 @@ export interface Drive {
  * the next one. A request in progress keeps the process alive; an idle
  * module does not.
  *
+ * For a promise that no overlapping call can leave unsettled, use
+ * `readDrives` of "wv-drive-reader/promises".
+ *
  * @throws {TypeError} "Wrong number of arguments" when called without an
  *   argument, "Expected first argument to be function" when the first
  *   argument is not a function. Arguments after the first are ignored.

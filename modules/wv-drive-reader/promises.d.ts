@@ -14,7 +14,7 @@ export type { Drive } from './index';
  *
  * This entry must be the only one that asks the module: a call to the
  * callback entry's `readDrives` while one of its passes runs is ignored, and
- * a pass started from here while a callback request is in progress never
- * ends.
+ * a promise asked for here while a callback request is in progress never
+ * settles.
  */
 export function readDrives(): Promise<Drive[]>;
