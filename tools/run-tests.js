@@ -12,7 +12,7 @@ const os = require('node:os');
 const path = require('node:path');
 
 const root = path.join(__dirname, '..');
-const kDefaultFolders = [...fs.readdirSync(path.join(root, 'modules')).map((name) => `modules/${name}/test`), 'test'];
+const kDefaultFolders = [...fs.readdirSync(path.join(root, 'modules')).map((name) => `modules/${name}/test`), 'test', 'bench/test'];
 
 function testFiles(targets) {
   return targets.flatMap((target) => {
