@@ -1,8 +1,11 @@
 #!/usr/bin/env node
 'use strict';
 
-// Prints what the five native modules report on this machine. With --json the
-// same report is printed as one JSON document.
+// Prints what the five native modules report on this machine, and why an
+// empty answer is empty. With --json the same report is printed as one JSON
+// document; the reasons are under "emptyBecause".
+
+const { whyNoDrives, whyNoProfile, whyNoInputSources } = require('./why-empty');
 
 const DRIVE_TIMEOUT_MS = 30000;
 
@@ -26,11 +29,15 @@ function readDrives(reader) {
 
 async function collect() {
   const report = {};
+  const emptyBecause = {};
 
   const profile = load('wv-user-defaults');
   if (profile.module) {
     const values = profile.module.getUserDefaults();
-    report.profile = { stored: Object.values(values).some((value) => value !== ''), values };
+    // Four present keys may hold empty texts: stored, though every value is empty.
+    const reason = Object.values(values).every((value) => value === '') ? whyNoProfile() : null;
+    report.profile = { stored: reason === null, values };
+    if (reason !== null) emptyBecause.profile = reason;
   } else {
     report.profile = { missing: profile.missing };
   }
@@ -39,6 +46,7 @@ async function collect() {
   if (reader.module) {
     try {
       report.drives = await readDrives(reader.module);
+      if (report.drives.length === 0) emptyBecause.drives = whyNoDrives();
     } catch (error) {
       report.drives = { missing: error.message };
     }
@@ -48,6 +56,9 @@ async function collect() {
 
   const lang = load('wv-lang');
   report.inputSources = lang.module ? lang.module.listKeyboardLanguages() : { missing: lang.missing };
+  if (Array.isArray(report.inputSources) && report.inputSources.length === 0) {
+    emptyBecause.inputSources = await whyNoInputSources();
+  }
 
   const elevated = load('wv-elevated');
   report.elevation = elevated.module
@@ -62,6 +73,7 @@ async function collect() {
     ? { voices: speech.module.getVoices(), isSpeaking: speech.module.isSpeaking() }
     : { missing: speech.missing };
 
+  report.emptyBecause = emptyBecause;
   return report;
 }
 
@@ -84,20 +96,6 @@ function formatSize(bytes) {
   return `${value.toFixed(unit === 0 ? 0 : 1)} ${units[unit]}`;
 }
 
-// Clear words for an empty answer, from what the process can see itself.
-function noSourcesReason() {
-  if (process.platform === 'linux' && !process.env.DISPLAY) return 'no display: DISPLAY is not set';
-  return 'no XKB, no libxcb, or no answer from the X server within 500 ms';
-}
-
-function noProfileReason() {
-  const absolute = (folder) => typeof folder === 'string' && folder.startsWith('/');
-  if (process.platform === 'linux' && !absolute(process.env.XDG_CONFIG_HOME) && !absolute(process.env.HOME)) {
-    return 'no store: neither XDG_CONFIG_HOME nor HOME names a folder';
-  }
-  return 'no profile stored';
-}
-
 function section(title, body) {
   return `${title}\n${body}\n`;
 }
@@ -115,7 +113,7 @@ function render(report) {
       'Student profile (wv-user-defaults)',
       missing(profile) ||
         [
-          `  stored:    ${profile.stored ? 'yes' : noProfileReason()}`,
+          `  stored:    ${profile.stored ? 'yes' : `no (${report.emptyBecause.profile})`}`,
           ...Object.entries(profile.values).map(([key, value]) => `  ${`${key}:`.padEnd(10)} ${value === '' ? '(empty)' : value}`),
         ].join('\n')
     )
@@ -127,7 +125,7 @@ function render(report) {
       'Drives (wv-drive-reader)',
       missing(drives) ||
         (drives.length === 0
-          ? '  no volumes reported'
+          ? `  none (${report.emptyBecause.drives})`
           : table(
               drives.map((d) => ({
                 path: d.path,
@@ -148,7 +146,7 @@ function render(report) {
       'Keyboard input sources (wv-lang)',
       missing(sources) ||
         (sources.length === 0
-          ? `  none (${noSourcesReason()})`
+          ? `  none (${report.emptyBecause.inputSources})`
           : sources.map((s) => `  ${s.active ? '*' : ' '} [${s.key}] ${s.name}`).join('\n'))
     )
   );
