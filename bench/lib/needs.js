@@ -64,6 +64,7 @@ const kAddon = ['gcc', 'g++', 'make', 'python3', 'nodeHeaders'];
 const kPieces = {
   floor: ['gcc', 'libc'],
   urlEncode: ['gcc', 'g++', 'libc', 'curl'],
+  queryStart: ['g++', 'libc'],
   tsfn: kAddon,
   logger: kAddon,
   drivelist: kAddon,

@@ -15,6 +15,9 @@ module.exports = {
   resultsDir: path.join(benchDir, 'results'),
   floorProgram: path.join(buildDir, 'floor'),
   urlEncodeProgram: path.join(buildDir, 'urlencode_bench'),
+  // The drive reader finds its helper next to the program that runs it.
+  queryStartProgram: path.join(buildDir, 'query_start'),
+  queryHelperProgram: path.join(buildDir, 'wv_statfs_query'),
   tsfnAddon: path.join(benchDir, 'native', 'tsfn', 'build', 'Release', 'tsfn_lines.node'),
   loggerAddon: path.join(benchDir, 'native', 'logger', 'build', 'Release', 'logger_lines.node'),
 };

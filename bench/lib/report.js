@@ -107,7 +107,41 @@ function driveRows(drives) {
       verdict: 'gap: spawning the program',
     });
   }
+  rows.push(...queryStartRows(group, drives.queryStart));
   return rows;
+}
+
+// Starting a bounded query: the helper's posix_spawn, held to the fork it
+// replaced in the large host, where a fork costs most.
+function queryStartRows(group, queryStart) {
+  const name = 'query start, posix_spawn of wv_statfs_query and fork of the host';
+  if (!queryStart || queryStart.error) return [errorRow(group, name, queryStart ? queryStart.error : 'no answer')];
+  const largest = queryStart.hosts[queryStart.hosts.length - 1];
+  return queryStart.hosts.flatMap((host) => {
+    const size = `host ${host.residentMb.toFixed(0)} MB resident`;
+    const ratio = host.forkMs.median / host.spawnMs.median;
+    const compared = ratio >= 1 ? `${times(ratio)} faster than the fork` : `${times(1 / ratio)} slower than the fork`;
+    return [
+      {
+        group,
+        name: `query start, posix_spawn of wv_statfs_query, ${size}`,
+        median: ms(host.spawnMs.median),
+        p95: ms(host.spawnMs.p95),
+        gap: '-',
+        goal: host === largest ? '<= the fork of the host' : 'reported',
+        verdict: host === largest ? judged(ratio >= 1, compared) : compared,
+      },
+      {
+        group,
+        name: `query start, fork of the host (before), ${size}`,
+        median: ms(host.forkMs.median),
+        p95: ms(host.forkMs.p95),
+        gap: '-',
+        goal: 'comparison',
+        verdict: '',
+      },
+    ];
+  });
 }
 
 function scalingRows(scaling) {

@@ -145,6 +145,26 @@ function buildNative(log) {
         ],
         paths.urlEncodeProgram
       ),
+    // The drive reader's own query units and its helper, from its sources.
+    queryStart: () => {
+      const drives = path.join(paths.modulesDir, 'wv-drive-reader', 'src');
+      const cxx = ['-std=c++17', '-O2', '-Wall', '-Wextra'];
+      return (
+        compile('g++', [...cxx, path.join(drives, 'statfs_query_main.cc')], paths.queryHelperProgram) ||
+        compile(
+          'g++',
+          [
+            ...cxx,
+            `-I${drives}`,
+            'native/query_start/query_start_bench.cc',
+            ...['filesystem_query.cc', 'query_helper.cc', 'detached_thread.cc'].map((file) => path.join(drives, file)),
+            '-ldl',
+            '-pthread',
+          ],
+          paths.queryStartProgram
+        )
+      );
+    },
     tsfn: () => {
       const peer = peerProblem('node-addon-api');
       return peer ? { reason: peer } : buildAddon(tsfn);

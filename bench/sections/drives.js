@@ -1,11 +1,15 @@
 'use strict';
 
 // readDrives, call to callback, next to the npm packages a JavaScript
-// developer would use for the same facts, and next to the C floor.
+// developer would use for the same facts, and next to the C floor. And what
+// starting the query of a file system that may never answer costs its host.
 const { spawn } = require('node:child_process');
+const fs = require('node:fs');
 const path = require('node:path');
 const { measureCalls, withTimeout } = require('../lib/measure');
+const { rounds } = require('../lib/mode');
 const { driveMounts } = require('../lib/mounts');
+const { whyNot } = require('../lib/needs');
 const paths = require('../lib/paths');
 const { runSection, loadModule } = require('../lib/section');
 const { startTicker, idleGaps } = require('../lib/ticker');
@@ -14,23 +18,27 @@ const { summarize } = require('../lib/stats');
 const kOurRuns = 300;
 const kPeerRuns = 30;
 const kFloorPasses = 300;
+const kQueryStarts = 200;
+// A host of the size of a long-running client's.
+const kQueryHostMb = 500;
 
-function runFloor() {
+// One of the C programs; its answer is the JSON it prints.
+function runProgram(program, args) {
   return new Promise((resolve, reject) => {
-    const child = spawn(paths.floorProgram, [String(kFloorPasses)], {
-      stdio: ['ignore', 'pipe', 'inherit'],
-    });
+    const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'inherit'] });
     let output = '';
     child.stdout.on('data', (data) => (output += data));
     child.on('error', reject);
     child.on('close', (code) => {
-      if (code !== 0) return reject(new Error(`floor exited with ${code}`));
+      if (code !== 0) return reject(new Error(`${path.basename(program)} exited with ${code}: ${output.trim()}`));
       resolve(JSON.parse(output));
     });
     // A pass stuck on a dead mount ends the child, not the benchmark.
     setTimeout(() => child.kill('SIGKILL'), 20000).unref();
   });
 }
+
+const runFloor = () => runProgram(paths.floorProgram, [String(kFloorPasses)]);
 
 async function measureFloor() {
   const ticker = startTicker();
@@ -46,6 +54,29 @@ async function measureFloor() {
   } catch (error) {
     ticker.stop();
     return { name: 'C floor', error: error.message };
+  }
+}
+
+// The drive reader's bounded query (posix_spawn of its helper) against what
+// it did before (a fork of the host), from a bare host and a 500 MB one.
+async function measureQueryStart() {
+  if (!fs.existsSync(paths.queryStartProgram)) {
+    return { error: whyNot('queryStart') || `${path.relative(paths.benchDir, paths.queryStartProgram)} was not built` };
+  }
+  const args = [String(rounds(kQueryStarts)), String(kQueryHostMb), paths.benchDir];
+  try {
+    const answer = await withTimeout(runProgram(paths.queryStartProgram, args), 25000, 'the query start');
+    return {
+      path: answer.path,
+      hosts: answer.hosts.map((host) => ({
+        ballastMb: host.ballastMb,
+        residentMb: host.residentKb / 1024,
+        spawnMs: summarize(host.spawnNs.map((ns) => ns / 1e6)),
+        forkMs: summarize(host.forkNs.map((ns) => ns / 1e6)),
+      })),
+    };
+  } catch (error) {
+    return { error: error.message };
   }
 }
 
@@ -94,6 +125,7 @@ async function run() {
     results.rows[key] = row;
   }
   results.rows.floor = await measureFloor();
+  results.queryStart = await measureQueryStart();
   return results;
 }
 
