@@ -58,8 +58,8 @@ xcb::Connection* ConnectWithKeyboardExtension(const XcbLibrary& xcb, const std::
 // finish, and a later call takes its connection. Shared by the caller and the
 // thread, so whichever lets go last frees a connection nobody took.
 struct ConnectAttempt {
-  ConnectAttempt(const XcbLibrary& library, std::string displayName)
-      : xcb(library), display(std::move(displayName)) {}
+  ConnectAttempt(const XcbLibrary& library, std::string displayName, Clock::time_point waitUntil)
+      : xcb(library), display(std::move(displayName)), deadline(waitUntil) {}
   ConnectAttempt(const ConnectAttempt&) = delete;
   ConnectAttempt& operator=(const ConnectAttempt&) = delete;
   ~ConnectAttempt() {
@@ -68,7 +68,8 @@ struct ConnectAttempt {
 
   const XcbLibrary& xcb;
   const std::string display;
-  const Clock::time_point deadline = Clock::now() + kServerWaitBound;
+  // No call waits for the connect past this.
+  const Clock::time_point deadline;
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;
@@ -110,8 +111,8 @@ bool StartDetached(std::shared_ptr<ConnectAttempt> attempt) {
 }
 
 // The connection kept between calls, and the connect under way, if any. Only
-// the JavaScript thread touches this (the module is not context-aware, so it
-// never runs on worker threads); the attempt thread touches its attempt only.
+// the JavaScript thread of the one environment that loaded the module touches
+// this; the attempt thread touches its attempt only.
 class ConnectionKeeper {
  public:
   explicit ConnectionKeeper(const XcbLibrary& xcb) : xcb_(xcb) {}
@@ -136,7 +137,7 @@ class ConnectionKeeper {
     // A connect to another display is no longer wanted; its thread frees
     // what it gets.
     if (attempt_ != nullptr && attempt_->display != display) attempt_.reset();
-    if (attempt_ == nullptr && !Start(display)) return nullptr;
+    if (attempt_ == nullptr && !Start(display, Clock::now() + kServerWaitBound)) return nullptr;
 
     std::unique_lock<std::mutex> lock(attempt_->mutex);
     // The attempt's own deadline too: while one connect hangs, later calls
@@ -157,9 +158,20 @@ class ConnectionKeeper {
     connection_ = nullptr;
   }
 
+  // The server stopped answering on the connection: the call has waited its
+  // bound. A connect starts at once in the background with its wait already
+  // spent, so later calls return at once while the server stays silent and
+  // take the new connection once it answers again.
+  void DropUnanswered() {
+    if (connection_ == nullptr) return;
+    Drop();
+    attempt_.reset();
+    Start(display_, Clock::now());
+  }
+
  private:
-  bool Start(const std::string& display) {
-    attempt_ = std::make_shared<ConnectAttempt>(xcb_, display);
+  bool Start(const std::string& display, Clock::time_point waitUntil) {
+    attempt_ = std::make_shared<ConnectAttempt>(xcb_, display, waitUntil);
     if (StartDetached(attempt_)) return true;
     attempt_.reset();
     return false;
@@ -347,7 +359,11 @@ void KeyboardSession::Fail(bool broken) {
   if (connection_ == nullptr) return;
   connection_ = nullptr;
   broken_ = broken;
-  Keeper(*xcb_)->Drop();
+  if (broken) {
+    Keeper(*xcb_)->Drop();
+  } else {
+    Keeper(*xcb_)->DropUnanswered();
+  }
 }
 
 }  // namespace x11

@@ -154,6 +154,57 @@ test('a stopped server: calls give up instead of hanging, and the module recover
   await stopServer(server);
 });
 
+// The bound of a call, plus what a loaded machine may take to wake it; and
+// what "at once" allows for a call that waits on nothing.
+const FIRST_CALL_MS = 500 + 250;
+const AT_ONCE_MS = 100;
+
+function timed(call) {
+  const start = process.hrtime.bigint();
+  const value = call();
+  return { value, ms: Number(process.hrtime.bigint() - start) / 1e6 };
+}
+
+test('a stopped server costs only the first call its wait; later calls return at once until it answers again', { ...LIMIT, skip: skipX }, async () => {
+  const server = await startXvfb();
+  setLayouts(server.display, 'us,de');
+  assert.equal(listOn(server.display).length, 2);
+
+  process.kill(server.pid, 'SIGSTOP');
+  let calls;
+  let fresh;
+  try {
+    // With the connection kept from before, and in a process that has none.
+    calls = [
+      timed(() => listOn(server.display)),
+      timed(() => listOn(server.display)),
+      timed(() => lang.setKeyboardLanguage('1')),
+      timed(() => listOn(server.display)),
+    ];
+    [fresh] = await listInChild(
+      { DISPLAY: server.display },
+      `const timed = ${timed.toString()};
+       out([0, 1, 2].map(() => timed(() => lang.listKeyboardLanguages())));`
+    );
+  } finally {
+    process.kill(server.pid, 'SIGCONT');
+  }
+  for (const [where, [first, ...later]] of [['kept connection', calls], ['fresh process', fresh]]) {
+    assert.ok(first.ms <= FIRST_CALL_MS, `${where}: the first call took ${first.ms} ms`);
+    for (const call of later) assert.ok(call.ms < AT_ONCE_MS, `${where}: a later call took ${call.ms} ms`);
+    for (const call of [first, ...later]) assert.ok(call.value === undefined || call.value.length === 0, where);
+  }
+
+  // Answering again, the server is found without a call having to wait.
+  let listing = [];
+  for (let tries = 0; tries < 100 && listing.length === 0; tries += 1) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    listing = listOn(server.display);
+  }
+  assert.equal(listing.length, 2);
+  await stopServer(server);
+});
+
 test('no usable display: an empty listing, nothing selected, the process lives on', LIMIT, async () => {
   const fakeNoXkb = await startFakeXServer('no-xkb');
   const fakeSilent = await startFakeXServer('silent');
