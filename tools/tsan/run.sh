@@ -40,6 +40,10 @@ $cxx $flags -I"$modules/wv-speech" -o "$work/logger_harness" \
 (cd "$modules/wv-drive-reader" && $cxx $flags -Isrc -o "$work/drive_harness" \
   "$here/drive_harness.cc" "$here/fake_v8.cc" $drive_sources -luv -ldl)
 
+# The drive reader's bounded queries run in its helper program, found next to
+# the code that starts it: here, next to the harness.
+$cxx -std=c++17 -O1 -Wall -Wextra -o "$work/wv_statfs_query" "$modules/wv-drive-reader/src/statfs_query_main.cc"
+
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 "$work/logger_harness"
 "$work/drive_harness"

@@ -11,10 +11,11 @@
 #include <set>
 #include <variant>
 
+#include <wv/posix/descriptors.h>
+
 #include "detached_thread.h"
 #include "query_helper.h"
 #include "statfs_answer.h"
-#include "unique_fd.h"
 
 namespace reader::linuxfs {
 namespace {
@@ -106,12 +107,12 @@ FileSystemAnswer QueryFileSystemInHelper(const std::string& path,
   int ends[2];
   // Close-on-exec: no other child of this process may hold the pipe.
   if (pipe2(ends, O_CLOEXEC) != 0) return Failed(std::strerror(errno));
-  const UniqueFd readEnd(ends[0]);
+  const wv::UniqueFd readEnd(ends[0]);
   HelperStart started;
   {
     // This process keeps no write end, so a helper that dies unanswered
     // reads as the end of the pipe.
-    const UniqueFd writeEnd(ends[1]);
+    const wv::UniqueFd writeEnd(ends[1]);
     started = StartQueryHelper(path, writeEnd.get());
   }
   if (auto* reason = std::get_if<std::string>(&started)) return Failed(std::move(*reason));
