@@ -25,8 +25,7 @@ for entry in "$root"/node_modules/* "$root"/node_modules/.bin; do
     ln -s "$entry" "$scratch/node_modules/$name"
   fi
 done
-mkdir -p "$scratch/test"
-cp "$root"/test/*.test.js "$scratch/test/"
+cp -R "$root/test" "$scratch/test"
 ln -s "$root/tools" "$scratch/tools"
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
@@ -45,7 +44,7 @@ export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$scratch"
 # The stress suite runs on the same builds (WV_MODULES_DIR).
-WV_MODULES_DIR="$scratch/modules" node --test modules/*/test/*.test.js test/*.test.js tools/stress/ 2>&1 |
+WV_MODULES_DIR="$scratch/modules" node --test modules/*/test/*.test.js test/*.test.js test/*.test.mjs tools/stress/ 2>&1 |
   tee "$scratch/test.log"
 status=${PIPESTATUS[0]}
 if grep -E "ERROR: AddressSanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer" "$scratch/test.log" >/dev/null; then
