@@ -74,7 +74,7 @@ test('the groups of us,de,fr: three sources in group order, the locked group act
     assert.deepEqual(activeKey(seenByOther), [key]);
   }
 
-  // Keys that name no group select nothing; the Part's readings still hold.
+  // Keys that name no group select nothing; the key readings of the listing still hold.
   for (const key of ['3', '-1', '99999999999', '', '   ']) {
     lang.setKeyboardLanguage(key);
     assert.deepEqual(activeKey(listOn(server.display)), ['2'], `key ${JSON.stringify(key)}`);
