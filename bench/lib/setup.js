@@ -156,8 +156,9 @@ function buildNative(log) {
           [
             ...cxx,
             `-I${drives}`,
+            `-I${path.join(paths.modulesDir, 'wv-native-frame', 'include')}`,
             'native/query_start/query_start_bench.cc',
-            ...['filesystem_query.cc', 'query_helper.cc', 'detached_thread.cc'].map((file) => path.join(drives, file)),
+            ...['filesystem_query.cc', 'query_helper.cc'].map((file) => path.join(drives, file)),
             '-ldl',
             '-pthread',
           ],

@@ -17,8 +17,7 @@
     {
       'target_name': 'wv_drive_reader',
       'sources': [
-        'src/bindings.cc', 'src/reader.cc', 'src/request.cc',
-        'src/detached_thread.cc', 'src/reader_thread.cc',
+        'src/bindings.cc', 'src/reader.cc', 'src/request.cc', 'src/reader_thread.cc',
       ],
       'conditions': [
         ['OS=="mac"', {
@@ -34,7 +33,8 @@
         ['OS=="linux"', {
           'sources': [
             'src/mountinfo.cc', 'src/query_route.cc', 'src/filesystem_query.cc',
-            'src/query_helper.cc', 'src/reader_linux.cc',
+            'src/query_helper.cc', 'src/linux_files.cc', 'src/block_disk.cc',
+            'src/volume_label.cc', 'src/mount_facts.cc', 'src/reader_linux.cc',
             'src/reader_linux_system.cc',
           ],
           'dependencies': ['wv_statfs_query'],
@@ -46,8 +46,7 @@
       # Test build: the scripted platform instead of the system's.
       'target_name': 'wv_drive_reader_scripted',
       'sources': [
-        'src/bindings.cc', 'src/reader.cc', 'src/request.cc',
-        'src/detached_thread.cc', 'src/reader_scripted.cc',
+        'src/bindings.cc', 'src/reader.cc', 'src/request.cc', 'src/reader_scripted.cc',
       ],
     },
   ],
@@ -57,10 +56,11 @@
         # Test build: the Linux provider over a fixture tree that the test names.
         'target_name': 'wv_drive_reader_fixture',
         'sources': [
-          'src/bindings.cc', 'src/reader.cc', 'src/request.cc',
-          'src/detached_thread.cc', 'src/reader_thread.cc',
+          'src/bindings.cc', 'src/reader.cc', 'src/request.cc', 'src/reader_thread.cc',
           'src/mountinfo.cc', 'src/query_route.cc', 'src/filesystem_query.cc',
-          'src/query_helper.cc', 'src/reader_linux.cc', 'src/reader_linux_fixture.cc',
+          'src/query_helper.cc', 'src/linux_files.cc', 'src/block_disk.cc',
+          'src/volume_label.cc', 'src/mount_facts.cc', 'src/reader_linux.cc',
+          'src/reader_linux_fixture.cc',
         ],
         'dependencies': ['wv_statfs_query'],
         'libraries': ['-ldl'],

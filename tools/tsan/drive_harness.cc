@@ -1,6 +1,6 @@
 // The drive reader's worker and its delivery under ThreadSanitizer: passes
 // over the Linux provider (network shares of a scratch tree, each file-system
-// query on a helper thread, some queries given up on at once) run back to
+// query in the query helper, some queries given up on at once) run back to
 // back; each callback calls readDrives again (ignored) and asks for the next
 // pass from a tick; at the end the environment is torn down while a pass
 // still runs. Each accepted request must be delivered exactly once, and
@@ -108,7 +108,10 @@ namespace reader::platform {
 
 void ForEachMountedVolume(const std::function<void(Volume&)>& visit) {
   ++passesStarted;
-  linuxfs::ForEachVolume(linuxfs::System{root, queryTimeout}, visit);
+  linuxfs::System system{root, queryTimeout};
+  // The scratch tree's shares are folders, not mounts.
+  system.mountPointsAreFolders = true;
+  linuxfs::ForEachVolume(system, visit);
   ++passesEnded;
 }
 

@@ -1,5 +1,5 @@
 // What starting one bounded file-system query costs a host: the drive
-// reader's own QueryFileSystemInHelper (posix_spawn of wv_statfs_query, built
+// reader's own BoundedQueries (posix_spawn of wv_statfs_query, built
 // next to this program) against the way it started before, a fork of the
 // whole host that runs statfs and _exits; each from the query's start until
 // its process has been reaped. Timed from a small host, and again after the
@@ -23,8 +23,8 @@
 
 namespace {
 
-using reader::linuxfs::QueryFileSystemInHelper;
-using reader::linuxfs::QueryStatfs;
+using reader::linuxfs::BoundedQueries;
+using reader::linuxfs::QueryMountPoint;
 using reader::linuxfs::StatfsAnswer;
 
 constexpr std::chrono::milliseconds kTimeout{5000};
@@ -49,7 +49,7 @@ bool ForkQuery(const char* path) {
   if (pipe2(ends, O_CLOEXEC) != 0) return false;
   const pid_t child = fork();
   if (child == 0) {
-    const StatfsAnswer answer = QueryStatfs(path);
+    const StatfsAnswer answer = QueryMountPoint(path);
     _exit(write(ends[1], &answer, sizeof(answer)) == sizeof(answer) ? 0 : 1);
   }
   close(ends[1]);
@@ -60,7 +60,10 @@ bool ForkQuery(const char* path) {
   return answered && answer.error == 0;
 }
 
-bool HelperQuery(const char* path) { return !QueryFileSystemInHelper(path, kTimeout).error; }
+bool HelperQuery(const char* path) {
+  BoundedQueries queries(kTimeout);
+  return !queries.Answer(queries.Start(path)).error;
+}
 
 struct Host {
   long ballastMb = 0;

@@ -11,23 +11,23 @@
 #include <set>
 #include <variant>
 
-#include <wv/posix/descriptors.h>
+#include <wv/immortal.h>
+#include <wv/posix/thread.h>
 
-#include "detached_thread.h"
 #include "query_helper.h"
 #include "statfs_answer.h"
 
 namespace reader::linuxfs {
 namespace {
 
-// Paths whose query outlived its wait, with a reaper still waiting for the
-// helper. Never destroyed: a reaper may finish while the process exits.
-std::mutex& stuckMutex = *new std::mutex();
-std::set<std::string>& stuckPaths = *new std::set<std::string>();
+// Paths whose query outlived its wait, once for each reaper still waiting for
+// its helper. Never destroyed: a reaper may finish while the process exits.
+const wv::Immortal<std::mutex> stuckMutex;
+const wv::Immortal<std::multiset<std::string>> stuckPaths;
 
 bool IsStuck(const std::string& path) {
-  std::lock_guard<std::mutex> lock(stuckMutex);
-  return stuckPaths.count(path) != 0;
+  std::lock_guard<std::mutex> lock(*stuckMutex);
+  return stuckPaths->count(path) != 0;
 }
 
 void WaitForExit(pid_t child) {
@@ -37,22 +37,21 @@ void WaitForExit(pid_t child) {
 
 void ReapLater(pid_t child, const std::string& path) {
   {
-    std::lock_guard<std::mutex> lock(stuckMutex);
-    stuckPaths.insert(path);
+    std::lock_guard<std::mutex> lock(*stuckMutex);
+    stuckPaths->insert(path);
   }
   auto reap = [child, path] {
     WaitForExit(child);
-    std::lock_guard<std::mutex> lock(stuckMutex);
-    stuckPaths.erase(path);
+    std::lock_guard<std::mutex> lock(*stuckMutex);
+    stuckPaths->erase(stuckPaths->find(path));
   };
   // Without a reaper the helper stays a zombie once it ends; the path stays
   // marked, so no second helper is started for it.
-  StartDetached(reap);
+  wv::StartDetached(reap);
 }
 
 // False when the answer did not come in time.
-bool WaitForAnswer(int fd, std::chrono::milliseconds timeout, StatfsAnswer* answer) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+bool WaitForAnswer(int fd, std::chrono::steady_clock::time_point deadline, StatfsAnswer* answer) {
   char* bytes = reinterpret_cast<char*>(answer);
   size_t got = 0;
   while (got < sizeof(*answer)) {
@@ -88,6 +87,10 @@ FileSystemAnswer FromAnswer(const StatfsAnswer& answer) {
   result.availableBytes =
       static_cast<double>(answer.availableBlocks) * static_cast<double>(answer.fragmentSize);
   result.readOnly = answer.readOnly != 0;
+  result.deviceMajor = answer.deviceMajor;
+  result.deviceMinor = answer.deviceMinor;
+  result.mountId = answer.mountId;
+  result.uniqueMountId = answer.uniqueMountId;
   return result;
 }
 
@@ -98,29 +101,51 @@ FileSystemAnswer TimedOut(std::chrono::milliseconds timeout) {
 }  // namespace
 
 FileSystemAnswer QueryFileSystemHere(const std::string& path) {
-  return FromAnswer(QueryStatfs(path.c_str()));
+  return FromAnswer(QueryMountPoint(path.c_str()));
 }
 
-FileSystemAnswer QueryFileSystemInHelper(const std::string& path,
-                                         std::chrono::milliseconds timeout) {
-  if (IsStuck(path)) return TimedOut(timeout);
+BoundedQueries::~BoundedQueries() {
+  for (size_t index = 0; index < queries_.size(); ++index) {
+    if (queries_[index].helper) Answer(index);
+  }
+}
+
+size_t BoundedQueries::Start(const std::string& path) {
+  Query& query = queries_.emplace_back();
+  query.path = path;
+  query.deadline = std::chrono::steady_clock::now() + timeout_;
+  if (IsStuck(path)) {
+    query.settled = TimedOut(timeout_);
+    return queries_.size() - 1;
+  }
   int ends[2];
   // Close-on-exec: no other child of this process may hold the pipe.
-  if (pipe2(ends, O_CLOEXEC) != 0) return Failed(std::strerror(errno));
-  const wv::UniqueFd readEnd(ends[0]);
-  HelperStart started;
-  {
-    // This process keeps no write end, so a helper that dies unanswered
-    // reads as the end of the pipe.
-    const wv::UniqueFd writeEnd(ends[1]);
-    started = StartQueryHelper(path, writeEnd.get());
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    query.settled = Failed(std::strerror(errno));
+    return queries_.size() - 1;
   }
-  if (auto* reason = std::get_if<std::string>(&started)) return Failed(std::move(*reason));
-  const pid_t helper = std::get<pid_t>(started);
+  query.answerEnd.Reset(ends[0]);
+  // This process keeps no write end, so a helper that dies unanswered reads
+  // as the end of the pipe.
+  const wv::UniqueFd writeEnd(ends[1]);
+  HelperStart started = StartQueryHelper(path, writeEnd.get());
+  if (auto* reason = std::get_if<std::string>(&started)) {
+    query.settled = Failed(std::move(*reason));
+  } else {
+    query.helper = std::get<pid_t>(started);
+  }
+  return queries_.size() - 1;
+}
+
+FileSystemAnswer BoundedQueries::Answer(size_t index) {
+  Query& query = queries_[index];
+  if (!query.helper) return std::move(*query.settled);
+  const pid_t helper = *query.helper;
+  query.helper.reset();
   StatfsAnswer answer;
-  if (!WaitForAnswer(readEnd.get(), timeout, &answer)) {
-    ReapLater(helper, path);
-    return TimedOut(timeout);
+  if (!WaitForAnswer(query.answerEnd.get(), query.deadline, &answer)) {
+    ReapLater(helper, query.path);
+    return TimedOut(timeout_);
   }
   WaitForExit(helper);
   return FromAnswer(answer);

@@ -1,12 +1,18 @@
-// Free space and the read-only flag of a mounted file system: asked directly,
-// or with a bound on the wait where the statfs can block for good (a dead
-// network or FUSE share; query_route.h says which).
+// Free space, the read-only flag and the identity of a mounted file system:
+// asked directly, or with a bound on the wait where the query can block for
+// good (a dead network or FUSE share; query_route.h says which).
 #ifndef MODULES_WV_DRIVE_READER_SRC_FILESYSTEM_QUERY_H_
 #define MODULES_WV_DRIVE_READER_SRC_FILESYSTEM_QUERY_H_
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <wv/posix/descriptors.h>
 
 namespace reader::linuxfs {
 
@@ -16,19 +22,51 @@ struct FileSystemAnswer {
   // f_bavail * f_frsize: free for unprivileged users.
   double availableBytes = 0;
   bool readOnly = false;
+  // Which file system answered (statfs_answer.h).
+  unsigned deviceMajor = 0;
+  unsigned deviceMinor = 0;
+  uint64_t mountId = 0;
+  uint64_t uniqueMountId = 0;
 };
 
 // On the calling thread: for file systems the kernel answers by itself.
 FileSystemAnswer QueryFileSystemHere(const std::string& path);
 
-// In the file-system query helper, a process of its own (query_helper.h), so
-// that one stuck in the kernel holds neither the caller nor the exit of this
-// process (a thread stuck in a FUSE request would), nor anything this process
-// owns. After a timeout, the same path answers the timeout at once until its
-// stuck query has ended. A helper that cannot be started gives a record that
-// says so.
-FileSystemAnswer QueryFileSystemInHelper(const std::string& path,
-                                         std::chrono::milliseconds timeout);
+// Queries in the file-system query helper, a process of its own
+// (query_helper.h), so that one stuck in the kernel holds neither the caller
+// nor the exit of this process (a thread stuck in a FUSE request would), nor
+// anything this process owns. All of a pass's queries are started at once and
+// each waits at most the bound from its start, so a pass with several dead
+// shares waits one bound, not one for each. After a timeout, the same path
+// answers the timeout at once until its stuck query has ended. A helper that
+// cannot be started gives a record that says so.
+class BoundedQueries {
+ public:
+  explicit BoundedQueries(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+  // Waits out every query not yet asked for.
+  ~BoundedQueries();
+  BoundedQueries(const BoundedQueries&) = delete;
+  BoundedQueries& operator=(const BoundedQueries&) = delete;
+
+  // Starts the query of path; Answer(the returned index) gives its answer.
+  size_t Start(const std::string& path);
+  // Waits for the answer until the bound has passed since its start; once.
+  FileSystemAnswer Answer(size_t index);
+
+ private:
+  struct Query {
+    std::string path;
+    // Set while the helper runs and has not been waited for.
+    std::optional<pid_t> helper;
+    wv::UniqueFd answerEnd;
+    std::chrono::steady_clock::time_point deadline;
+    // The answer of a query that needed no helper.
+    std::optional<FileSystemAnswer> settled;
+  };
+
+  const std::chrono::milliseconds timeout_;
+  std::vector<Query> queries_;
+};
 
 }  // namespace reader::linuxfs
 

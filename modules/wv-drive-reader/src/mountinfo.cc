@@ -58,10 +58,9 @@ std::optional<Mount> ParseLine(std::string_view line) {
   const std::vector<std::string_view> fields = SplitFields(line);
   constexpr size_t kFixedBefore = 6;
   if (fields.size() < kFixedBefore + 3) return std::nullopt;
-  unsigned id = 0;
   unsigned parent = 0;
   Mount mount;
-  if (!ParseNumber(fields[0], &id) || !ParseNumber(fields[1], &parent) ||
+  if (!ParseNumber(fields[0], &mount.id) || !ParseNumber(fields[1], &parent) ||
       !ParseDevice(fields[2], &mount.major, &mount.minor)) {
     return std::nullopt;
   }

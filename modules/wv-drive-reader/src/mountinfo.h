@@ -11,6 +11,9 @@ namespace reader::mountinfo {
 // Texts are decoded (the kernel writes space, tab, newline and backslash as
 // \040, \011, \012 and \134); they are bytes, not necessarily UTF-8.
 struct Mount {
+  // The mount's number: unique among the mounts of the moment, and given to
+  // a later mount once this one has gone.
+  unsigned id = 0;
   unsigned major = 0;
   unsigned minor = 0;
   // The folder of the file system that is mounted: "/" unless a folder was

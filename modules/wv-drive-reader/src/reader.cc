@@ -25,6 +25,7 @@ void ReportVolume(platform::Volume& volume) {
 
   platform::FileSystemAttributes attributes = volume.QueryFileSystem();
   if (attributes.error) return PushErroredDriveInfo(std::move(record), *attributes.error);
+  if (attributes.gone) return;
   record->size = attributes.freeSize;
   if (record->size == 0) return;
 

@@ -82,6 +82,9 @@ struct FileSystemAttributes {
   std::optional<std::string> error;
   // 0 when the attribute is missing.
   double freeSize = 0;
+  // The volume was unmounted while the pass ran: what its path answers now
+  // is another volume's, and the volume is not reported.
+  bool gone = false;
 };
 
 // The disk that holds a volume, where the system can name one.

@@ -18,10 +18,14 @@ struct System {
   // which are bounded): a dead network share's statfs can block for good, and
   // must not hold the request with it.
   std::chrono::milliseconds queryTimeout{5000};
+  // A test tree's mount points are plain folders of one file system, which
+  // answers for all of them: no mount point can be checked against its mount.
+  bool mountPointsAreFolders = false;
 };
 
 // A volume is a mount, in mountinfo order, backed by a block device or a
-// network file system, that is not a bind mount of a folder.
+// network file system, that is not a bind mount of a folder, and whose mount
+// point still answers for that mount's file system when it is queried.
 void ForEachVolume(const System& system, const std::function<void(platform::Volume&)>& visit);
 
 }  // namespace reader::linuxfs

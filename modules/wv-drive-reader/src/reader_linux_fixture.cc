@@ -16,12 +16,23 @@ namespace {
 std::mutex& fixtureMutex = *new std::mutex();
 linuxfs::System& fixture = *new linuxfs::System();
 
-// useRoot(folder, queryTimeoutMs?) serves the next passes from folder.
+// useRoot(folder, queryTimeoutMs? | { queryTimeoutMs?, realMounts? })
+// serves the next passes from folder. Its mount points are plain folders
+// unless realMounts: then they are the mounts its mountinfo lists (a tree
+// whose folders lead to this system's own mounts), checked as the system's.
 void UseRootExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   std::lock_guard<std::mutex> lock(fixtureMutex);
+  fixture = linuxfs::System();
   fixture.root = wv::ToUtf8String(info[0]);
-  fixture.queryTimeout = linuxfs::System().queryTimeout;
+  fixture.mountPointsAreFolders = true;
   if (info[1]->IsNumber()) fixture.queryTimeout = std::chrono::milliseconds(wv::ToInteger(info[1]));
+  if (info[1]->IsObject()) {
+    v8::Local<v8::Object> options = info[1].As<v8::Object>();
+    const double timeout = wv::script::Number(options, "queryTimeoutMs", -1);
+    if (timeout >= 0)
+      fixture.queryTimeout = std::chrono::milliseconds(static_cast<int64_t>(timeout));
+    fixture.mountPointsAreFolders = !wv::script::Bool(options, "realMounts");
+  }
 }
 
 // parseMountInfoLine(line) gives the parsed fields, or null.
@@ -30,7 +41,8 @@ void ParseMountInfoLineExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   std::optional<mountinfo::Mount> mount = mountinfo::ParseLine(wv::ToUtf8String(info[0]));
   if (!mount) return info.GetReturnValue().SetNull();
   wv::ObjectBuilder object(isolate);
-  object.Set("major", static_cast<double>(mount->major))
+  object.Set("id", static_cast<double>(mount->id))
+      .Set("major", static_cast<double>(mount->major))
       .Set("minor", static_cast<double>(mount->minor))
       .Set("root", mount->root)
       .Set("mountPoint", mount->mountPoint)

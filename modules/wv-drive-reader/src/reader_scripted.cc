@@ -3,6 +3,7 @@
 // worker thread or hold a pass until the process exits.
 #include <node_buffer.h>
 #include <wv/frame.h>
+#include <wv/posix/thread.h>
 #include <wv/script.h>
 
 #include <chrono>
@@ -13,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "detached_thread.h"
 #include "reader.h"
 
 namespace reader {
@@ -31,6 +31,7 @@ struct ScriptedVolume {
   std::string path;
   std::optional<std::string> attributesError;
   double freeSize = 0;
+  bool gone = false;
   // Keeps the pass busy, so a test can act while a request is in progress.
   int delayMs = 0;
   bool hasDisk = false;
@@ -83,7 +84,7 @@ class ServedVolume : public platform::Volume {
   platform::FileSystemAttributes QueryFileSystem() override {
     Record("attributes " + index_);
     if (data_.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(data_.delayMs));
-    return {data_.attributesError, data_.freeSize};
+    return {data_.attributesError, data_.freeSize, data_.gone};
   }
   std::optional<platform::Disk> FindDisk() override {
     Record("disk " + index_);
@@ -148,6 +149,7 @@ ScriptedVolume ReadVolume(v8::Local<v8::Object> object) {
   if (std::optional<v8::Local<v8::Object>> attributes = Child(object, "attributes")) {
     volume.attributesError = wv::script::String(*attributes, "error");
     volume.freeSize = wv::script::Number(*attributes, "freeSize");
+    volume.gone = wv::script::Bool(*attributes, "gone");
     volume.delayMs = static_cast<int>(wv::script::Number(*attributes, "delayMs"));
   }
   if (std::optional<v8::Local<v8::Object>> disk = Child(object, "disk")) {
@@ -164,7 +166,7 @@ ScriptedVolume ReadVolume(v8::Local<v8::Object> object) {
 // load({ volumes?: Volume[] | null, threadError?: string, holdUntilExit?: boolean })
 // replaces the platform and clears the record. volumes null or missing is a
 // system that gives no list at all. A volume is { root?, path?, attributes?:
-// { error?, freeSize?, delayMs? }, disk?: { protocol?, bsdName? } | null,
+// { error?, freeSize?, gone?, delayMs? }, disk?: { protocol?, bsdName? } | null,
 // name?, removable?, readonly? }; a disk null or missing means no session or
 // no disk.
 void LoadExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -241,7 +243,7 @@ std::optional<std::string> StartDetachedThread(void (*entry)()) {
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.script.threadError) return state.script.threadError;
   }
-  return StartDetached([entry] {
+  return wv::StartDetached([entry] {
     entry();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.passEnded = true;

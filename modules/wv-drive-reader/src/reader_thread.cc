@@ -1,9 +1,10 @@
 // The pass runs on a thread of its own wherever the system runs it.
-#include "detached_thread.h"
+#include <wv/posix/thread.h>
+
 #include "reader.h"
 
 namespace reader::platform {
 
-std::optional<std::string> StartDetachedThread(void (*entry)()) { return StartDetached(entry); }
+std::optional<std::string> StartDetachedThread(void (*entry)()) { return wv::StartDetached(entry); }
 
 }  // namespace reader::platform

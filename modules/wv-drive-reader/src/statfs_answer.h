@@ -1,15 +1,23 @@
-// statfs as the drive reader reads it, and the record in which the file-system
-// query helper (statfs_query_main.cc) sends it back: one fixed-size record on
-// one descriptor. Both ends are built from this header by the same build, so
-// they share the record's layout.
+// What the drive reader asks of a mount point, and the record in which the
+// file-system query helper (statfs_query_main.cc) sends it back: one
+// fixed-size record on one descriptor. Both ends are built from this header by
+// the same build, so they share the record's layout.
 #ifndef MODULES_WV_DRIVE_READER_SRC_STATFS_ANSWER_H_
 #define MODULES_WV_DRIVE_READER_SRC_STATFS_ANSWER_H_
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+
+// Linux 6.8; older kernel headers do not name it.
+#ifndef STATX_MNT_ID_UNIQUE
+#define STATX_MNT_ID_UNIQUE 0x4000U
+#endif
 
 namespace reader::linuxfs {
 
@@ -17,24 +25,53 @@ namespace reader::linuxfs {
 constexpr int kAnswerDescriptor = 3;
 
 struct StatfsAnswer {
-  // statfs's errno; 0 when the fields below hold its result.
+  // The errno of the step that failed; 0 when the fields below hold answers.
   int32_t error = 0;
   // ST_RDONLY was set.
   uint32_t readOnly = 0;
   uint64_t availableBlocks = 0;  // f_bavail
   uint64_t fragmentSize = 0;     // f_frsize
+  // The file system the mount point answers for: its device, and the mount
+  // it was reached through, as mountinfo numbers it (0: the kernel does not
+  // say, before Linux 5.8), and as no other mount is ever numbered (0 before
+  // Linux 6.8).
+  uint32_t deviceMajor = 0;
+  uint32_t deviceMinor = 0;
+  uint64_t mountId = 0;
+  uint64_t uniqueMountId = 0;
 };
 
-inline StatfsAnswer QueryStatfs(const char* path) {
+// Every answer comes through one descriptor of the mount point, so all of
+// them are about one file system even while it is being unmounted.
+inline StatfsAnswer QueryMountPoint(const char* path) {
   StatfsAnswer answer;
-  struct statfs stats {};
-  if (statfs(path, &stats) != 0) {
+  const int fd = open(path, O_PATH | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
     answer.error = errno;
+    return answer;
+  }
+  // Asked for no attribute, statx gives the device and the mount without
+  // asking the file system: a FUSE file system would refuse a user it does
+  // not serve, and NFS would ask its server.
+  struct statx identity {};
+  struct statfs stats {};
+  if (statx(fd, "", AT_EMPTY_PATH, 0, &identity) != 0 || fstatfs(fd, &stats) != 0) {
+    answer.error = errno;
+    close(fd);
     return answer;
   }
   answer.readOnly = (stats.f_flags & ST_RDONLY) != 0;
   answer.availableBlocks = stats.f_bavail;
   answer.fragmentSize = stats.f_frsize;
+  answer.deviceMajor = identity.stx_dev_major;
+  answer.deviceMinor = identity.stx_dev_minor;
+  if (identity.stx_mask & STATX_MNT_ID) answer.mountId = identity.stx_mnt_id;
+  struct statx instance {};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID_UNIQUE, &instance) == 0 &&
+      (instance.stx_mask & STATX_MNT_ID_UNIQUE)) {
+    answer.uniqueMountId = instance.stx_mnt_id;
+  }
+  close(fd);
   return answer;
 }
 

@@ -1,5 +1,5 @@
-// The file-system query helper: statfs of the one path it is given, answered
-// on descriptor 3 (statfs_answer.h). The drive reader starts it for file
+// The file-system query helper: the one mount point it is given, queried and
+// answered on descriptor 3 (statfs_answer.h). The drive reader starts it for file
 // systems whose statfs can block for good (a dead share), so the process left
 // waiting there is this small one, holding nothing of its host but the answer
 // pipe: not the host's memory, nor its stdout and stderr, whose readers would
@@ -52,5 +52,5 @@ bool Send(const StatfsAnswer& answer) {
 int main(int argc, char** argv) {
   CloseInheritedDescriptors();
   if (argc != 2) return 2;
-  return Send(reader::linuxfs::QueryStatfs(argv[1])) ? 0 : 1;
+  return Send(reader::linuxfs::QueryMountPoint(argv[1])) ? 0 : 1;
 }

@@ -134,6 +134,8 @@ test('a client with piped stdio delivers, exits and closes its pipes; the query 
   assert.equal(path.basename(program), 'wv_statfs_query');
   assert.deepEqual(args, [at]);
   assert.ok(residentKb(helper) <= HELPER_RSS_LIMIT_KB, `the waiting query has ${residentKb(helper)} kB resident`);
+  // Besides the answer pipe, only its own descriptor of the share's mount
+  // point, through which it asks.
   const descriptors = openDescriptors(helper);
   assert.match(descriptors['3'], /^pipe:/);
   assert.deepEqual({ ...descriptors, 3: 'the answer pipe' }, {
@@ -141,5 +143,6 @@ test('a client with piped stdio delivers, exits and closes its pipes; the query 
     1: '/dev/null',
     2: '/dev/null',
     3: 'the answer pipe',
+    4: at,
   });
 });

@@ -59,6 +59,12 @@ const cases = [
     calls: ['list', ...asked(0, 'root', 'path', 'attributes'), 'end'],
   },
   {
+    name: 'a volume unmounted while the pass ran: passed over, nothing else asked of it',
+    volumes: [volume({ attributes: { freeSize: 8e9, gone: true } }), volume({ path: '/Volumes/NEXT' })],
+    drives: [drive({ ...examDrive, path: '/Volumes/NEXT' })],
+    calls: ['list', ...asked(0, 'root', 'path', 'attributes'), ...asked(1, ...allQuestions), 'end'],
+  },
+  {
     name: 'a disk without a BSD name: passed over',
     volumes: [volume({ disk: { protocol: 'USB' } })],
     drives: [],

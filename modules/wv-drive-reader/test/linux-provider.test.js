@@ -212,6 +212,130 @@ test('no mountinfo at all yields no records', { skip }, async (t) => {
   assert.deepEqual(await readDrivesFrom(root), []);
 });
 
+// Each volume its own disk, its label from what udev left, if anything: a
+// by-label link, a database file, or neither. The fixture's device nodes are
+// empty files, in which libblkid finds no label.
+const LABEL_CASES = [
+  ['a by-label link comes before the database', 'LINKED', ['E:ID_FS_LABEL_ENC=other'], 'LINKED'],
+  [
+    'without a link, the database: the exact label',
+    null,
+    ['E:ID_FS_TYPE=ext4', 'E:ID_FS_LABEL=EXAM_DATA', 'E:ID_FS_LABEL_ENC=EXAM\\x20DATA\\x2f2'],
+    'EXAM DATA/2',
+  ],
+  ['an older database with the safe label alone', null, ['E:ID_FS_LABEL=EXAM_DATA'], 'EXAM_DATA'],
+  ['a database label that is not UTF-8: the mount path', null, ['E:ID_FS_LABEL_ENC=bad\\xff'], 'vol3'],
+  ['a database entry without a label: the mount path', null, ['E:ID_FS_UUID=1234-ABCD'], 'vol4'],
+  ['no link and no database entry: the mount path', null, null, 'vol5'],
+];
+
+test('labels: udev\'s links, else udev\'s database, else the mount path', { skip }, async (t) => {
+  const tree = { mountinfo: [machine.mountinfo[0]], disks: [], labels: {}, udevData: {}, mountPoints: [] };
+  LABEL_CASES.forEach(([, link, database], index) => {
+    const name = `sd${String.fromCharCode(98 + index)}`;
+    const number = `8:${16 * (index + 1) + 1}`;
+    tree.disks.push({
+      name,
+      number: `8:${16 * (index + 1)}`,
+      device: `${sataPort}/${index}`,
+      removable: 0,
+      partitions: [{ name: `${name}1`, number }],
+    });
+    tree.mountinfo.push(`${50 + index} 21 ${number} / /media/vol${index} rw - ext4 /dev/${name}1 rw`);
+    tree.mountPoints.push(`/media/vol${index}`);
+    if (link) tree.labels[link] = `${name}1`;
+    if (database) tree.udevData[number] = database;
+  });
+  const root = buildLinuxTree(tree);
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const drives = await readDrivesFrom(root);
+  assert.deepEqual(
+    drives.map((record) => [record.path, record.description]),
+    LABEL_CASES.map(([, , , description], index) => [`/media/vol${index}`, description])
+  );
+});
+
+// A mapped or md volume takes USB and removable from the disks it is made
+// of, through every layer; its device stays the mapped one.
+test('device-mapper and md volumes: USB and removable from the disks under them', { skip }, async (t) => {
+  const virtual = (name, number, slaves, partitions) => ({ name, number, device: 'virtual', removable: 0, slaves, partitions });
+  const root = buildLinuxTree({
+    mountinfo: [
+      machine.mountinfo[0],
+      '50 21 253:0 / /media/crypt rw - ext4 /dev/mapper/crypt rw',
+      '51 21 9:0 / /srv/raid rw - ext4 /dev/md0 rw',
+      '52 21 253:2 / /srv/layers rw - xfs /dev/mapper/vg-home rw',
+      '53 21 259:5 / /srv/partitioned rw - ext4 /dev/md1p1 rw',
+      '54 21 253:3 / /srv/plain rw - ext4 /dev/mapper/plain rw',
+    ],
+    disks: [
+      { name: 'sdb', number: '8:16', device: usbPort, removable: 1, partitions: [{ name: 'sdb1', number: '8:17' }] },
+      { name: 'sdc', number: '8:32', device: sataPort, removable: 0, partitions: [{ name: 'sdc1', number: '8:33' }] },
+      {
+        name: 'sdd',
+        number: '8:48',
+        device: 'pci0000:00/0000:00:14.0/usb3/3-1/3-1:1.0/host8/target8:0:0/8:0:0:0',
+        removable: 0,
+        partitions: [{ name: 'sdd1', number: '8:49' }],
+      },
+      { name: 'sde', number: '8:64', device: `${sataPort}/1`, removable: 0, partitions: [{ name: 'sde1', number: '8:65' }] },
+      { name: 'sdf', number: '8:80', device: `${usbPort}/1`, removable: 1 },
+      // LUKS on a USB stick's partition.
+      virtual('dm-0', '253:0', ['sdb1']),
+      // RAID over a SATA disk and a USB disk that is not removable.
+      virtual('md0', '9:0', ['sdc1', 'sdd1']),
+      // LUKS on LVM on that RAID.
+      virtual('dm-1', '253:1', ['md0']),
+      virtual('dm-2', '253:2', ['dm-1']),
+      // A partitioned RAID on a whole USB stick.
+      virtual('md1', '9:1', ['sdf'], [{ name: 'md1p1', number: '259:5' }]),
+      virtual('dm-3', '253:3', ['sde1']),
+    ],
+    devLinks: { 'mapper/crypt': 'dm-0', 'mapper/vg-home': 'dm-2', 'mapper/plain': 'dm-3' },
+    mountPoints: ['/media/crypt', '/srv/raid', '/srv/layers', '/srv/partitioned', '/srv/plain'],
+  });
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const drives = await readDrivesFrom(root);
+  assert.deepEqual(
+    drives.map(({ path: at, device, usb, removable }) => ({ at, device, usb, removable })),
+    [
+      { at: '/media/crypt', device: '/dev/dm-0', usb: true, removable: true },
+      { at: '/srv/raid', device: '/dev/md0', usb: true, removable: false },
+      { at: '/srv/layers', device: '/dev/dm-2', usb: true, removable: false },
+      { at: '/srv/partitioned', device: '/dev/md1', usb: true, removable: true },
+      { at: '/srv/plain', device: '/dev/dm-3', usb: false, removable: false },
+    ]
+  );
+});
+
+// What a mount keeps is read when a pass first meets the mount and kept
+// while it stays mounted: a label changed meanwhile shows from its next
+// mount on, that is once a pass no longer finds it, or under a new number.
+test('a mount\'s facts are kept while it is mounted and dropped when it goes', { skip }, async (t) => {
+  const stick = '60 21 8:17 / /media/stick rw - vfat /dev/sdb1 rw';
+  const root = buildLinuxTree({
+    mountinfo: [machine.mountinfo[0], stick],
+    disks: [machine.disks[2]],
+    labels: { FIRST: 'sdb1' },
+    mountPoints: ['/media/stick'],
+  });
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const relabel = (from, to) => fs.renameSync(path.join(root, 'dev/disk/by-label', from), path.join(root, 'dev/disk/by-label', to));
+  const mountTable = (...lines) => fs.writeFileSync(path.join(root, 'proc/self/mountinfo'), [machine.mountinfo[0], ...lines].map((line) => `${line}\n`).join(''));
+  const names = async () => (await readDrivesFrom(root)).map((record) => record.description);
+
+  assert.deepEqual(await names(), ['FIRST']);
+  relabel('FIRST', 'SECOND');
+  assert.deepEqual(await names(), ['FIRST'], 'kept while mounted');
+  mountTable();
+  assert.deepEqual(await names(), []);
+  mountTable(stick);
+  assert.deepEqual(await names(), ['SECOND'], 'read again once it had gone');
+  relabel('SECOND', 'THIRD');
+  mountTable(stick.replace(/^60 /, '61 '));
+  assert.deepEqual(await names(), ['THIRD'], 'a new mount under a new number');
+});
+
 // The file of an addon loaded by require, wherever its loader found it.
 function loadedFile(target) {
   return Object.keys(require.cache).find((file) => path.basename(file) === `${target}.node`);

@@ -13,6 +13,7 @@ const parse = linux
 const skip = linux ? false : 'the Linux provider is built on Linux only';
 
 const mount = (fields) => ({
+  id: 36,
   major: 8,
   minor: 1,
   root: '/',
@@ -57,6 +58,7 @@ const cases = [
     'a network source and large numbers',
     '4294967295 1 0:4294967295 / /mnt rw - nfs4 server:/export rw,vers=4.2',
     mount({
+      id: 4294967295,
       major: 0,
       minor: 4294967295,
       fsType: 'nfs4',

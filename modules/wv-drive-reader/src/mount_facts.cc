@@ -1,0 +1,63 @@
+#include "mount_facts.h"
+
+#include <set>
+#include <utility>
+
+#include "linux_files.h"
+#include "query_route.h"
+
+namespace reader::linuxfs {
+
+MountFacts MakeFacts(const std::string& root, const mountinfo::Mount& mount, VolumeLabels& labels) {
+  MountFacts facts;
+  facts.source = mount.source;
+  facts.fsType = mount.fsType;
+  facts.mountPoint = mount.mountPoint;
+  std::optional<std::string> label;
+  if (IsNetworkFileSystem(mount.fsType)) {
+    facts.isVolume = true;
+    facts.removable = false;
+  } else {
+    // Neither a disk nor a share: a pseudo or system-internal file system.
+    facts.disk = FindBlockDisk(root, mount);
+    if (!facts.disk) return facts;
+    facts.isVolume = true;
+    facts.removable = ReadRemovable(*facts.disk);
+    label = labels.Find(*facts.disk, mount.fsType);
+  }
+  facts.description = label ? *label : BaseName(mount.mountPoint);
+  return facts;
+}
+
+void MountFactsCache::UseRoot(const std::string& root) {
+  if (root == root_) return;
+  root_ = root;
+  facts_.clear();
+}
+
+MountFactsCache::Key MountFactsCache::KeyOf(const mountinfo::Mount& mount) {
+  return {mount.id, mount.major, mount.minor};
+}
+
+void MountFactsCache::KeepOnly(const std::vector<mountinfo::Mount>& table) {
+  std::set<Key> present;
+  for (const mountinfo::Mount& mount : table) present.insert(KeyOf(mount));
+  for (auto kept = facts_.begin(); kept != facts_.end();) {
+    kept = present.count(kept->first) != 0 ? std::next(kept) : facts_.erase(kept);
+  }
+}
+
+// A mount moved elsewhere keeps its number and device; so may another file
+// system's mount with an anonymous device number (btrfs) that the kernel gave
+// out again.
+std::shared_ptr<MountFacts> MountFactsCache::FactsOf(const mountinfo::Mount& mount,
+                                                     const std::function<MountFacts()>& make) {
+  std::shared_ptr<MountFacts>& kept = facts_[KeyOf(mount)];
+  if (!kept || kept->source != mount.source || kept->fsType != mount.fsType ||
+      kept->mountPoint != mount.mountPoint) {
+    kept = std::make_shared<MountFacts>(make());
+  }
+  return kept;
+}
+
+}  // namespace reader::linuxfs
