@@ -75,6 +75,31 @@ test('a share whose statfs never answers becomes an error record, and the pass g
   assert.deepEqual(again.filter((drive) => drive.path === at).map((drive) => drive.error), [BOUND_MESSAGE]);
 });
 
+test('three dead shares: the pass still ends within one bound', { skip: cannotRun(), timeout: 60000 }, async (t) => {
+  const shares = [];
+  for (let i = 0; i < 3; i += 1) shares.push(await mountDeadShare(t));
+  const started = Date.now();
+  const drives = await new Promise((resolve) => addon.readDrives(resolve));
+  const ms = Date.now() - started;
+  assert.deepEqual(
+    drives.filter((record) => shares.includes(record.path)),
+    shares.map((at) => drive({ path: at, hasError: true, error: BOUND_MESSAGE }))
+  );
+  assert.ok(ms < BOUND_MS + 1000, `delivered after ${ms} ms`);
+});
+
+// Without allow_other, the kernel serves the mount's own user alone: another
+// user's statfs gets zeros without the daemon being asked, so the share
+// answers at once, with nothing free, and is passed over like any full volume.
+test('a FUSE mount of another user, without allow_other: passed over, not an error record', { skip: cannotRun() || (spawnSync('sh', ['-c', 'command -v setpriv']).status !== 0 && 'setpriv is not installed (util-linux)'), timeout: 60000 }, async (t) => {
+  const at = await mountDeadShare(t);
+  fs.chmodSync(path.dirname(at), 0o755);
+  const client = `require(${JSON.stringify(path.join(__dirname, '..'))}).readDrives((drives) => process.stdout.write(JSON.stringify(drives)));`;
+  const result = spawnSync('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath, '-e', client], { encoding: 'utf8', timeout: 20000 });
+  assert.equal(result.status, 0, result.stderr);
+  assert.deepEqual(JSON.parse(result.stdout).filter((record) => record.path === at), []);
+});
+
 // A client as a user runs it, its output read through pipes: it loads the
 // module, reads the drives once and prints how long that took, and which
 // processes it had started by then (the query still waiting on the share).

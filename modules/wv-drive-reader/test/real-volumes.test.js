@@ -7,10 +7,13 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
+const { once } = require('node:events');
 const { drive } = require('./fixtures/scripted');
 
 const addon = require('..');
+const moduleDir = path.join(__dirname, '..');
+const frame = require.resolve('wv-native-frame');
 
 function run(command, args) {
   const result = spawnSync(command, args, { encoding: 'utf8' });
@@ -39,6 +42,12 @@ function missing() {
   return false;
 }
 
+function missingBtrfs() {
+  if (!has('mkfs.btrfs') || !has('btrfs')) return 'mkfs.btrfs is not installed (btrfs-progs)';
+  if (!fs.readFileSync('/proc/filesystems', 'utf8').includes('\tbtrfs\n')) return 'this kernel has no btrfs';
+  return false;
+}
+
 function readDrives() {
   return new Promise((resolve) => addon.readDrives(resolve));
 }
@@ -62,18 +71,27 @@ function scratchSystem(t) {
     undo.push(() => run('umount', [at]));
     return at;
   };
+  // A fresh image made by mkfs, on its own loop device.
+  const volume = (name, size, mkfs) => {
+    const image = path.join(folder, `${name}.img`);
+    run('truncate', ['-s', size, image]);
+    mkfs(image);
+    const device = run('losetup', ['--find', '--show', image]);
+    undo.push(() => run('losetup', ['-d', device]));
+    return device;
+  };
   return {
     folder,
     mount,
-    // A fresh ext4 image with the label, on its own loop device.
-    ext4(name, label) {
-      const image = path.join(folder, `${name}.img`);
-      run('truncate', ['-s', '16M', image]);
-      run('mkfs.ext4', ['-q', '-F', '-L', label, image]);
-      const device = run('losetup', ['--find', '--show', image]);
-      undo.push(() => run('losetup', ['-d', device]));
-      return device;
+    // Undone at the end whatever the test left mounted there.
+    mountPoint(name) {
+      const at = path.join(folder, name);
+      fs.mkdirSync(at);
+      undo.push(() => spawnSync('umount', ['-l', at]));
+      return at;
     },
+    ext4: (name, label) => volume(name, '16M', (image) => run('mkfs.ext4', ['-q', '-F', '-L', label, image])),
+    btrfs: (name, label) => volume(name, '128M', (image) => run('mkfs.btrfs', ['-q', '-f', '-L', label, image])),
   };
 }
 
@@ -140,5 +158,129 @@ test('loop-device volumes as findmnt and df see them', { skip: missing() }, asyn
   for (const record of ours) {
     const source = run('findmnt', ['-n', '-o', 'SOURCE', '--mountpoint', record.path]);
     assert.equal(source, record.device);
+  }
+});
+
+// Passes run while a volume is mounted and lazily unmounted again and again.
+// The mount table is read at a pass's start; a volume that is gone by the
+// time its mount point is asked must not be reported with the answer of the
+// file system under it (this machine's root, with another free size).
+test('a volume lazily unmounted while passes run: no record carries another file system\'s facts', { skip: missing(), timeout: 120000 }, async (t) => {
+  const { folder, ext4, mountPoint } = scratchSystem(t);
+  const device = ext4('leaving', 'LEAVING');
+  const at = mountPoint('leaving');
+  run('mount', [device, at]);
+  const expected = drive({ path: at, device, description: 'LEAVING', size: dfAvailable(at) });
+  run('umount', [at]);
+  assert.notEqual(dfAvailable(folder), expected.size);
+  const churn = spawn('sh', ['-c', 'while :; do mount "$1" "$2" && umount -l "$2"; done', 'churn', device, at], { stdio: 'ignore' });
+  const churnEnded = once(churn, 'exit');
+  let listed = 0;
+  try {
+    for (let pass = 0; pass < 500; pass += 1) {
+      for (const record of (await readDrives()).filter((found) => found.path === at)) {
+        assert.deepEqual(record, expected, `pass ${pass}`);
+        listed += 1;
+      }
+    }
+  } finally {
+    churn.kill();
+    await churnEnded;
+  }
+  t.diagnostic(`the volume was listed in ${listed} of 500 passes`);
+  assert.ok(listed > 0, 'no pass found the volume mounted');
+});
+
+// The kernel gives the mount number of a mount that has gone to the next
+// one, and the loop device keeps its number: only the mount itself tells the
+// two apart, even with no pass between them.
+test('a volume unmounted, relabelled and mounted again is described by its new label', { skip: missing() }, async (t) => {
+  const { ext4, mountPoint } = scratchSystem(t);
+  const device = ext4('relabel', 'BEFORE');
+  const at = mountPoint('relabel');
+  const described = async () => (await readDrives()).filter((record) => record.path === at).map((record) => record.description);
+  run('mount', [device, at]);
+  assert.deepEqual(await described(), ['BEFORE']);
+  run('umount', [at]);
+  run('e2label', [device, 'AFTER']);
+  run('mount', [device, at]);
+  assert.deepEqual(await described(), ['AFTER']);
+});
+
+// btrfs answers a stat with a device number of each subvolume's own, not the
+// one mountinfo shows; the mounts are still the volumes.
+test('btrfs: the whole file system and a subvolume mount are both reported', { skip: missing() || missingBtrfs() }, async (t) => {
+  const { btrfs, mount, mountPoint } = scratchSystem(t);
+  const device = btrfs('pool', 'EXAM POOL');
+  const top = mountPoint('pool');
+  run('mount', [device, top]);
+  run('btrfs', ['-q', 'subvolume', 'create', path.join(top, '@answers')]);
+  const answers = mount(['-o', 'subvol=/@answers', device], path.join(path.dirname(top), 'answers'));
+  const ours = (await readDrives()).filter((record) => [top, answers].includes(record.path));
+  assert.deepEqual(ours, [
+    drive({ path: top, device, description: 'EXAM POOL', size: dfAvailable(top) }),
+    drive({ path: answers, device, description: 'EXAM POOL', size: dfAvailable(answers) }),
+  ]);
+});
+
+// This system seen through a tree of links (its /proc, /sys and /dev, and
+// the scratch folder's top folder), with a udev database of the tree's own,
+// as a container without udev's links has one. The fixture build reads it,
+// as root and as a user who may not open the disks, for whom libblkid fails.
+function systemWithUdevDatabase(t, folder, entries) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'wv-drive-udev-'));
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const top = folder.split('/')[1];
+  for (const name of new Set(['proc', 'sys', 'dev', top])) fs.symlinkSync(`/${name}`, path.join(root, name));
+  fs.mkdirSync(path.join(root, 'run/udev/data'), { recursive: true });
+  for (const [number, lines] of Object.entries(entries)) {
+    fs.writeFileSync(path.join(root, 'run/udev/data', `b${number}`), lines.map((line) => `${line}\n`).join(''));
+  }
+  for (const at of [root, folder]) fs.chmodSync(at, 0o755);
+  return root;
+}
+
+const NOBODY = ['--reuid=65534', '--regid=65534', '--clear-groups'];
+const CHILD = `
+const [frame, moduleDir, root] = process.argv.slice(1);
+const addon = require(frame).loadAddon(moduleDir, 'wv_drive_reader_fixture');
+addon.scripted.useRoot(root, { realMounts: true });
+addon.readDrives((drives) => process.stdout.write(JSON.stringify(drives)));
+`;
+
+function readDrivesAs(user, root) {
+  const command = [process.execPath, '-e', CHILD, frame, moduleDir, root];
+  const result = user === 'root' ? spawnSync(command[0], command.slice(1), { encoding: 'utf8' }) : spawnSync('setpriv', [...NOBODY, ...command], { encoding: 'utf8' });
+  assert.equal(result.status, 0, result.stderr);
+  return JSON.parse(result.stdout);
+}
+
+function deviceNumber(device) {
+  return fs.readFileSync(`/sys/class/block/${path.basename(device)}/dev`, 'utf8').trim();
+}
+
+test('labels as root and as a normal user: udev\'s database, then libblkid, then the mount path', { skip: missing() || (!has('setpriv') && 'setpriv is not installed (util-linux)') }, async (t) => {
+  const { folder, ext4, mount } = scratchSystem(t);
+  const [listed, unlisted] = [
+    ['listed', 'EXAM DATA'],
+    ['unlisted', 'NOT LISTED'],
+  ].map(([name, label]) => {
+    const device = ext4(name, label);
+    return { device, at: mount([device], path.join(folder, name)) };
+  });
+  const root = systemWithUdevDatabase(t, folder, {
+    [deviceNumber(listed.device)]: ['E:ID_FS_TYPE=ext4', 'E:ID_FS_LABEL=EXAM_DATA', 'E:ID_FS_LABEL_ENC=EXAM\\x20DATA'],
+  });
+  const cases = [
+    ['root', 'EXAM DATA', 'NOT LISTED'],
+    ['nobody', 'EXAM DATA', 'unlisted'],
+  ];
+  for (const [user, ...descriptions] of cases) {
+    const ours = readDrivesAs(user, root).filter((record) => record.path.startsWith(folder));
+    assert.deepEqual(
+      ours,
+      [listed, unlisted].map(({ device, at }, index) => drive({ path: at, device, description: descriptions[index], size: dfAvailable(at) })),
+      user
+    );
   }
 });
