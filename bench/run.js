@@ -19,10 +19,11 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { isQuick } = require('./lib/mode');
-const { missingFor, needsText } = require('./lib/needs');
+const { missingFor, needsText, whyNot } = require('./lib/needs');
 const paths = require('./lib/paths');
 const { buildRows, formatTable, quickFindings } = require('./lib/report');
 const { installPeers, buildNative, peerVersions } = require('./lib/setup');
+const { removeLeftoverVolumes } = require('./lib/volumes');
 
 // The scaling sections, each a size (and whether its tree has labels); the
 // quick mode runs the section once.
@@ -147,6 +148,22 @@ async function drivesSection(peerProblems, buildProblems) {
   return answer;
 }
 
+// The real volumes' section: root, loop devices and the tools that make
+// them, the C floor and the peers it runs beside readDrives.
+async function volumesSection(peerProblems, buildProblems) {
+  const missing = whyNot('volumes');
+  if (missing) return { error: missing };
+  const peer = ['drivelist', 'systeminformation', 'check-disk-space'].find((name) => peerProblems[name]);
+  if (peer) return { error: peerProblems[peer] };
+  if (buildProblems.floor) return { error: buildProblems.floor };
+  removeLeftoverVolumes();
+  try {
+    return await section('volumes', [], { timeoutMs: 600000 });
+  } finally {
+    removeLeftoverVolumes();
+  }
+}
+
 function report(results, rows) {
   const m = results.machine;
   const header =
@@ -180,6 +197,7 @@ async function main() {
 
   const results = { machine: machine(), quick: isQuick(), peers: peerVersions(), peerProblems, buildProblems };
   results.drives = await drivesSection(peerProblems, buildProblems);
+  results.volumes = await volumesSection(peerProblems, buildProblems);
   results.scaling = await scalingSections();
   results.logger = await sectionUnless(buildProblems.logger, 'lines', ['logger']);
   results.tsfn = await sectionUnless(buildProblems.tsfn, 'lines', ['tsfn']);

@@ -44,6 +44,12 @@ const kThings = {
   python3: program('python3', 'python3'),
   'pkg-config': program('pkg-config', 'pkg-config'),
   Xvfb: program('Xvfb', 'xvfb'),
+  losetup: program('losetup', 'util-linux'),
+  mount: program('mount', 'mount'),
+  'mkfs.ext4': program('mkfs.ext4', 'e2fsprogs'),
+  // Facilities, not packages: no install brings them.
+  root: { what: 'root', debian: null, present: () => process.getuid() === 0 },
+  loopDevices: { what: 'loop devices (/dev/loop-control)', debian: null, present: () => fs.existsSync('/dev/loop-control') },
   setxkbmap: program('setxkbmap', 'x11-xkb-utils'),
   libc: header('sys/statvfs.h', 'libc6-dev'),
   curl: header('curl/curl.h', 'libcurl4-openssl-dev'),
@@ -71,6 +77,8 @@ const kPieces = {
   // Its binding.gyp asks pkg-config for x11 and xkbfile.
   'native-keymap': [...kAddon, 'pkg-config', 'x11', 'xkbfile'],
   xvfb: ['Xvfb', 'setxkbmap'],
+  // Mounting loop devices takes root.
+  volumes: ['root', 'loopDevices', 'losetup', 'mount', 'mkfs.ext4'],
 };
 
 function label(thing) {
