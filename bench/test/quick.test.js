@@ -47,6 +47,8 @@ test('a missing Debian package excuses a row, except under CI; any other reason 
     ['not measured: needs libcurl4-openssl-dev (curl/curl.h)', 'lacking', 'fault'],
     ['not measured: needs g++, libx11-dev (X11/Xlib.h)', 'lacking', 'fault'],
     [`not measured: needs ${nodeHeaders}`, 'lacking', 'lacking'],
+    // Facilities no package brings: the real volumes' rows of a normal user.
+    ['not measured: needs root, loop devices (/dev/loop-control)', 'lacking', 'lacking'],
     ['not measured: needs a dead share', 'fault', 'fault'],
     ["not measured: Cannot find module 'drivelist'", 'fault', 'fault'],
     ['not measured: did not finish within 45 s', 'fault', 'fault'],
