@@ -134,7 +134,7 @@ function buildNative(log) {
       compile(
         'g++',
         [
-          '-std=c++17',
+          '-std=c++20',
           '-O2',
           '-Wall',
           '-Wextra',
@@ -148,7 +148,7 @@ function buildNative(log) {
     // The drive reader's own query units and its helper, from its sources.
     queryStart: () => {
       const drives = path.join(paths.modulesDir, 'wv-drive-reader', 'src');
-      const cxx = ['-std=c++17', '-O2', '-Wall', '-Wextra'];
+      const cxx = ['-std=c++20', '-O2', '-Wall', '-Wextra'];
       return (
         compile('g++', [...cxx, path.join(drives, 'statfs_query_main.cc')], paths.queryHelperProgram) ||
         compile(

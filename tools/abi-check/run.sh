@@ -41,7 +41,7 @@ for check in "${checks[@]}"; do
     continue
   fi
   # The modules' headers are included by their path under modules/.
-  if output="$("$cxx" -std=c++17 -fsyntax-only -Wall -Wextra -Werror \
+  if output="$("$cxx" -std=c++20 -fsyntax-only -Wall -Wextra -Werror \
     -I "$here" -I "$root/modules" "$here/$unit" 2>&1)"; then
     echo "ok   $unit"
   else

@@ -15,7 +15,7 @@ work=${WV_FUZZ_WORK:-${TMPDIR:-/tmp}/wv-fuzz}
 cxx=${CXX_FUZZ:-clang++}
 
 targets=${*:-url_encode wide_round_trip key_reader mountinfo}
-flags="-std=c++17 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
+flags="-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
   -fno-sanitize-recover=undefined -Wall -Wextra"
 
 sources_of() {

@@ -34,7 +34,7 @@ frame_include="$(resolve 'require("wv-native-frame").include')"
   fail_setup "nan or wv-native-frame does not resolve from $root (run npm ci first)"
 
 flags=(
-  -x objective-c++ -std=c++17 -fsyntax-only
+  -x objective-c++ -std=c++20 -fsyntax-only
   # As the macOS build: node-gyp turns off C++ exceptions and RTTI; ARC is off.
   -fno-exceptions -fno-rtti -fobjc-exceptions
   # The GNUstep runtime ABI gives dictionary and array subscripts; blocks are

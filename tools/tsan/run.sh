@@ -15,7 +15,7 @@ node_include=$(node -p "require('path').join(process.execPath, '..', '..', 'incl
 [ -f "$node_include/node.h" ] || node_include=/usr/include/node
 nan_include=$(cd "$repo" && node -p "require('path').dirname(require.resolve('nan/nan.h'))")
 
-flags="-std=c++17 -g -O1 -fno-omit-frame-pointer -fsanitize=thread -fno-strict-aliasing
+flags="-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=thread -fno-strict-aliasing
   -Wall -Wextra -isystem $node_include -isystem $nan_include -I$modules/wv-native-frame/include"
 
 # The drive reader's sources as its Linux fixture build lists them, without
@@ -42,7 +42,7 @@ $cxx $flags -I"$modules/wv-speech" -o "$work/logger_harness" \
 
 # The drive reader's bounded queries run in its helper program, found next to
 # the code that starts it: here, next to the harness.
-$cxx -std=c++17 -O1 -Wall -Wextra -o "$work/wv_statfs_query" "$modules/wv-drive-reader/src/statfs_query_main.cc"
+$cxx -std=c++20 -O1 -Wall -Wextra -o "$work/wv_statfs_query" "$modules/wv-drive-reader/src/statfs_query_main.cc"
 
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 "$work/logger_harness"

@@ -11,7 +11,9 @@
         "<!(node -p \"require('wv-native-frame').include\")",
       ],
       # NODE_MODULE casts the one-argument register function to the host's type.
-      'cflags_cc': ['-std=c++17', '-Wall', '-Wextra', '-Wno-cast-function-type'],
+      'cflags_cc': ['-std=c++20', '-Wall', '-Wextra', '-Wno-cast-function-type'],
+      # Node's common.gypi adds its own -std after this list; only ours is kept.
+      'cflags_cc/': [['exclude', '^-std='], ['include', '^-std=c\\+\\+20$']],
     },
   ],
 }

@@ -17,8 +17,14 @@ int IntArgument(const v8::FunctionCallbackInfo<v8::Value>& info, int index) {
   return static_cast<int>(wv::ToInteger(info[index]));
 }
 
+// Appended in place: GCC 12 under C++20 takes `"t" + std::string&&` for an
+// overlapping copy and warns (-Wrestrict) where there is none.
 std::string LineText(int thread, int line) {
-  return "t" + std::to_string(thread) + " " + std::to_string(line);
+  std::string text = "t";
+  text += std::to_string(thread);
+  text += ' ';
+  text += std::to_string(line);
+  return text;
 }
 
 void JoinAll(std::vector<std::thread>* threads) {
