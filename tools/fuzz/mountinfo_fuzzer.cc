@@ -67,7 +67,7 @@ void CheckAnyLine(const std::string& line) {
 
 void CheckRoundTrip(FuzzedDataProvider& input) {
   Mount written;
-  const unsigned id = input.ConsumeIntegral<unsigned>();
+  written.id = input.ConsumeIntegral<unsigned>();
   const unsigned parent = input.ConsumeIntegral<unsigned>();
   written.major = input.ConsumeIntegral<unsigned>();
   written.minor = input.ConsumeIntegral<unsigned>();
@@ -81,7 +81,7 @@ void CheckRoundTrip(FuzzedDataProvider& input) {
   const bool withSuperOptions = input.ConsumeBool();
   if (withSuperOptions) written.superOptions = Field(input, true);
 
-  std::string line = std::to_string(id) + " " + std::to_string(parent) + " " +
+  std::string line = std::to_string(written.id) + " " + std::to_string(parent) + " " +
                      std::to_string(written.major) + ":" + std::to_string(written.minor) + " " +
                      KernelEscape(written.root) + " " + KernelEscape(written.mountPoint) + " " +
                      options;
@@ -91,6 +91,7 @@ void CheckRoundTrip(FuzzedDataProvider& input) {
 
   const std::optional<Mount> read = ParseLine(line);
   if (!read) Fail("refused a line in the kernel's shape", line);
+  if (read->id != written.id) Fail("mount ID", line);
   if (read->major != written.major || read->minor != written.minor) Fail("device number", line);
   if (read->root != written.root) Fail("root", line);
   if (read->mountPoint != written.mountPoint) Fail("mount point", line);
