@@ -1,5 +1,6 @@
 #include "mount_facts.h"
 
+#include <iterator>
 #include <set>
 #include <utility>
 
