@@ -63,7 +63,7 @@ function install() {
 
 function build() {
   const helper = path.join(root, 'modules', 'wv-native-frame', 'build.js');
-  for (const dir of workspaces()) run(process.execPath, [helper], { cwd: dir });
+  for (const dir of workspaces()) run(process.execPath, [helper, '--test-builds'], { cwd: dir });
 }
 
 if (require.main === module) {

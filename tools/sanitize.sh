@@ -33,7 +33,7 @@ for dir in "$scratch"/modules/*/; do
   [ -f "$dir/binding.gyp" ] || continue
   echo "sanitize: building $(basename "$dir")"
   (cd "$dir" && CFLAGS="$flags" CXXFLAGS="$flags" LDFLAGS="-fsanitize=address,undefined" \
-    node "$root/modules/wv-native-frame/build.js" --rebuild >"$dir/build.log" 2>&1) ||
+    node "$root/modules/wv-native-frame/build.js" --rebuild --test-builds >"$dir/build.log" 2>&1) ||
     { cat "$dir/build.log"; exit 1; }
 done
 

@@ -1,4 +1,9 @@
 {
+  # The test builds (the scripted platform, the Linux provider over a fixture
+  # tree) are made only when the build asks for them (wv-build-addon
+  # --test-builds, as the repository's prepare does): an install builds the
+  # module and its query helper alone.
+  'variables': {'wv_test_builds%': 0},
   'target_defaults': {
     # NODE_MODULE casts the one-argument register function to the host's
     # three-argument type; the host's extra arguments are ignored by design.
@@ -49,16 +54,29 @@
         }],
       ],
     },
-    {
-      # Test build: the scripted platform instead of the system's.
-      'target_name': 'wv_drive_reader_scripted',
-      'sources': [
-        'src/bindings.cc', 'src/reader.cc', 'src/request.cc', 'src/reader_scripted.cc',
-      ],
-    },
   ],
   'conditions': [
     ['OS=="linux"', {
+      'targets': [{
+        # The process in which a file system that may never answer is queried
+        # (filesystem_query.h), found next to the .node files; no Node in it.
+        'target_name': 'wv_statfs_query',
+        'type': 'executable',
+        'sources': ['src/statfs_query_main.cc'],
+      }],
+    }],
+    ['wv_test_builds==1', {
+      'targets': [
+        {
+          # Test build: the scripted platform instead of the system's.
+          'target_name': 'wv_drive_reader_scripted',
+          'sources': [
+            'src/bindings.cc', 'src/reader.cc', 'src/request.cc', 'src/reader_scripted.cc',
+          ],
+        },
+      ],
+    }],
+    ['wv_test_builds==1 and OS=="linux"', {
       'targets': [{
         # Test build: the Linux provider over a fixture tree that the test names.
         'target_name': 'wv_drive_reader_fixture',
@@ -71,12 +89,6 @@
         ],
         'dependencies': ['wv_statfs_query'],
         'libraries': ['-ldl'],
-      }, {
-        # The process in which a file system that may never answer is queried
-        # (filesystem_query.h), found next to the .node files; no Node in it.
-        'target_name': 'wv_statfs_query',
-        'type': 'executable',
-        'sources': ['src/statfs_query_main.cc'],
       }],
     }],
   ],

@@ -1,4 +1,8 @@
 {
+  # The test builds (scripted providers) are made only when the build asks for
+  # them (wv-build-addon --test-builds, as the repository's prepare does): an
+  # install builds the module alone.
+  'variables': {'wv_test_builds%': 0},
   'target_defaults': {
     # NODE_MODULE casts the one-argument register function to the host's
     # three-argument type; the host's extra arguments are ignored by design.
@@ -43,9 +47,15 @@
         }],
       ],
     },
-    {
-      'target_name': 'wv_lang_scripted',
-      'sources': ['src/bindings.cc', 'src/lang.cc', 'src/key.cc', 'src/lang_scripted.cc'],
-    },
+  ],
+  'conditions': [
+    ['wv_test_builds==1', {
+      'targets': [
+        {
+          'target_name': 'wv_lang_scripted',
+          'sources': ['src/bindings.cc', 'src/lang.cc', 'src/key.cc', 'src/lang_scripted.cc'],
+        },
+      ],
+    }],
   ],
 }

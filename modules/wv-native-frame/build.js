@@ -40,9 +40,11 @@ function findNodeGyp(env = process.env) {
 }
 
 // What a build was made for. A build made for another Node (another module
-// version, other headers) cannot load here, and make sees none of that.
-function buildTarget(nodeDir) {
-  return { modules: process.versions.modules, node: process.version, nodeDir };
+// version, other headers) cannot load here, and make sees none of that; nor
+// does it see the test builds asked for or dropped, which only configure adds
+// to the Makefile or takes out of it.
+function buildTarget(nodeDir, testBuilds) {
+  return { modules: process.versions.modules, node: process.version, nodeDir, testBuilds };
 }
 
 function targetFile(moduleDir) {
@@ -57,7 +59,7 @@ function builtFor(moduleDir) {
   }
 }
 
-function sameTarget(a, b) {
+function sameNode(a, b) {
   return a !== null && a.modules === b.modules && a.node === b.node && a.nodeDir === b.nodeDir;
 }
 
@@ -77,36 +79,48 @@ function nodeGypEnv(nodeDir, env = process.env) {
   return clean;
 }
 
-function run(nodeGyp, args, moduleDir, nodeDir) {
+// gypArgs go to gyp itself, after node-gyp's own options.
+function run(nodeGyp, args, moduleDir, nodeDir, gypArgs = []) {
   const full = [nodeGyp, ...args];
   if (nodeDir) full.push(`--nodedir=${nodeDir}`);
+  if (gypArgs.length > 0) full.push('--', ...gypArgs);
   const result = spawnSync(process.execPath, full, { cwd: moduleDir, stdio: 'inherit', env: nodeGypEnv(nodeDir) });
   if (result.status !== 0) {
     throw new Error(`node-gyp ${args[0]} failed in ${moduleDir} (exit ${result.status})`);
   }
 }
 
-function build(moduleDir = process.cwd(), { rebuild = false } = {}) {
+// testBuilds: the module's test targets too (its binding.gyp's
+// wv_test_builds); an install builds the module alone.
+function build(moduleDir = process.cwd(), { rebuild = false, testBuilds = false } = {}) {
   const nodeGyp = findNodeGyp();
   const nodeDir = findNodeDir();
-  const target = buildTarget(nodeDir);
-  const otherNode = !sameTarget(builtFor(moduleDir), target);
-  // Objects built against other headers must go too: make would keep them.
-  if (rebuild || otherNode) run(nodeGyp, ['clean'], moduleDir, nodeDir);
-  if (rebuild || otherNode || gypNewerThanMakefile(moduleDir)) {
-    run(nodeGyp, ['configure'], moduleDir, nodeDir);
+  const target = buildTarget(nodeDir, testBuilds);
+  const built = builtFor(moduleDir);
+  const otherNode = !sameNode(built, target);
+  // Objects built against other headers must go too, as must test builds no
+  // longer asked for: make would keep them, and tests would load them.
+  const droppedTestBuilds = built?.testBuilds === true && !testBuilds;
+  const otherTestBuilds = built?.testBuilds !== testBuilds;
+  if (rebuild || otherNode || droppedTestBuilds) run(nodeGyp, ['clean'], moduleDir, nodeDir);
+  if (rebuild || otherNode || otherTestBuilds || gypNewerThanMakefile(moduleDir)) {
+    run(nodeGyp, ['configure'], moduleDir, nodeDir, [`-Dwv_test_builds=${testBuilds ? 1 : 0}`]);
     fs.writeFileSync(targetFile(moduleDir), `${JSON.stringify(target)}\n`);
   }
   run(nodeGyp, ['build', `--jobs=${os.availableParallelism()}`], moduleDir, nodeDir);
 }
 
-module.exports = { build, findNodeDir, findNodeGyp };
-
-if (require.main === module) {
+// The command line: wv-build-addon [--rebuild] [--test-builds], in the
+// module's folder.
+function main(flags) {
   try {
-    build(process.cwd(), { rebuild: process.argv.includes('--rebuild') });
+    build(process.cwd(), { rebuild: flags.includes('--rebuild'), testBuilds: flags.includes('--test-builds') });
   } catch (error) {
     console.error(error.message);
     process.exit(1);
   }
 }
+
+module.exports = { build, findNodeDir, findNodeGyp, main };
+
+if (require.main === module) main(process.argv.slice(2));

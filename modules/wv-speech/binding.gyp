@@ -1,4 +1,8 @@
 {
+  # The test builds (scripted providers) are made only when the build asks for
+  # them (wv-build-addon --test-builds, as the repository's prepare does): an
+  # install builds the module alone.
+  'variables': {'wv_test_builds%': 0},
   'target_defaults': {
     # NODE_MODULE casts the one-argument register function to the host's
     # three-argument type; the host's extra arguments are ignored by design.
@@ -37,13 +41,19 @@
         ['OS=="linux"', {'sources': ['src/speech_null.cc']}],
       ],
     },
-    {
-      'target_name': 'wv_speech_scripted',
-      'sources': [
-        'src/speech_scripted.cc',
-        'cpp/logger/logger_scripted.cc',
-        'lib/cpp/stringutil/stringutil_scripted.cc',
+  ],
+  'conditions': [
+    ['wv_test_builds==1', {
+      'targets': [
+        {
+          'target_name': 'wv_speech_scripted',
+          'sources': [
+            'src/speech_scripted.cc',
+            'cpp/logger/logger_scripted.cc',
+            'lib/cpp/stringutil/stringutil_scripted.cc',
+          ],
+        },
       ],
-    },
+    }],
   ],
 }

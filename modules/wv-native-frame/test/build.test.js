@@ -1,8 +1,9 @@
 'use strict';
 
 // The build helper: a build made for another Node is rebuilt, an unchanged
-// one is left alone, and a nodedir from the user's npm settings does not pick
-// other headers than the running Node's.
+// one is left alone, a nodedir from the user's npm settings does not pick
+// other headers than the running Node's, and test builds are made only when
+// asked for.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
@@ -12,19 +13,32 @@ const path = require('node:path');
 
 const HELPER = path.join(__dirname, '..', 'build.js');
 
+// A module with a test target, which its binding.gyp guards as the modules'
+// do.
+const BINDING_GYP = `{
+  'variables': {'wv_test_builds%': 0},
+  'targets': [{'target_name': 'probe', 'sources': ['probe.cc']}],
+  'conditions': [['wv_test_builds==1', {'targets': [{'target_name': 'probe_test', 'sources': ['probe.cc']}]}]],
+}
+`;
+
 function makeModule() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wv-build-'));
-  fs.writeFileSync(path.join(dir, 'binding.gyp'), "{ 'targets': [{ 'target_name': 'probe', 'sources': ['probe.cc'] }] }\n");
+  fs.writeFileSync(path.join(dir, 'binding.gyp'), BINDING_GYP);
   fs.writeFileSync(path.join(dir, 'probe.cc'), '#include <node_version.h>\nint ProbeModuleVersion() { return NODE_MODULE_VERSION; }\n');
   return dir;
 }
 
-function build(dir, env = {}) {
-  const result = spawnSync(process.execPath, [HELPER], { cwd: dir, env: { ...process.env, ...env }, encoding: 'utf8' });
+function build(dir, env = {}, args = []) {
+  const result = spawnSync(process.execPath, [HELPER, ...args], {
+    cwd: dir,
+    env: { ...process.env, ...env },
+    encoding: 'utf8',
+  });
   assert.equal(result.status, 0, result.stdout + result.stderr);
 }
 
-const binary = (dir) => path.join(dir, 'build', 'Release', 'probe.node');
+const binary = (dir, target = 'probe') => path.join(dir, 'build', 'Release', `${target}.node`);
 const targetFile = (dir) => path.join(dir, 'build', 'wv-build-target.json');
 const builtAt = (dir) => fs.statSync(binary(dir)).mtimeMs;
 
@@ -45,4 +59,24 @@ test('a build for another Node module version is made again; an unchanged one is
   build(dir, { npm_config_nodedir: path.join(dir, 'no-such-node') });
   assert.notEqual(builtAt(dir), first, 'the build for module version 108 was kept');
   assert.equal(JSON.parse(fs.readFileSync(targetFile(dir), 'utf8')).modules, process.versions.modules);
+});
+
+test('test builds are made only when asked for, and go when no longer asked for', { timeout: 120000 }, (t) => {
+  const dir = makeModule();
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const steps = [
+    { args: [], testBuild: false },
+    { args: ['--test-builds'], testBuild: true, keepsModule: true },
+    { args: ['--test-builds'], testBuild: true, keepsModule: true },
+    { args: [], testBuild: false },
+  ];
+  let moduleBuiltAt = null;
+  for (const { args, testBuild, keepsModule } of steps) {
+    build(dir, {}, args);
+    const label = `after a build with [${args.join(' ')}]`;
+    assert.equal(fs.existsSync(binary(dir, 'probe_test')), testBuild, `${label}: test build present`);
+    assert.equal(JSON.parse(fs.readFileSync(targetFile(dir), 'utf8')).testBuilds, testBuild, label);
+    if (keepsModule) assert.equal(builtAt(dir), moduleBuiltAt, `${label}: the module itself was built again`);
+    moduleBuiltAt = builtAt(dir);
+  }
 });
