@@ -7,6 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 scratch="$(mktemp -d /tmp/wv-sanitize.XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
+# Some tests run a child as an unprivileged user, who must reach the modules.
+chmod 755 "$scratch"
 
 mkdir -p "$scratch/modules"
 for dir in "$root"/modules/*/; do
