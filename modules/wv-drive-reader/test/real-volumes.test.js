@@ -161,6 +161,15 @@ test('loop-device volumes as findmnt and df see them', { skip: missing() }, asyn
   }
 });
 
+function groupAlive(group) {
+  try {
+    process.kill(-group, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 // Passes run while a volume is mounted and lazily unmounted again and again.
 // The mount table is read at a pass's start; a volume that is gone by the
 // time its mount point is asked must not be reported with the answer of the
@@ -173,7 +182,11 @@ test('a volume lazily unmounted while passes run: no record carries another file
   const expected = drive({ path: at, device, description: 'LEAVING', size: dfAvailable(at) });
   run('umount', [at]);
   assert.notEqual(dfAvailable(folder), expected.size);
-  const churn = spawn('sh', ['-c', 'while :; do mount "$1" "$2" && umount -l "$2"; done', 'churn', device, at], { stdio: 'ignore' });
+  // A group of its own, so that no mount it started outlives it.
+  const churn = spawn('sh', ['-c', 'while :; do mount "$1" "$2" && umount -l "$2"; done', 'churn', device, at], {
+    stdio: 'ignore',
+    detached: true,
+  });
   const churnEnded = once(churn, 'exit');
   let listed = 0;
   try {
@@ -184,8 +197,9 @@ test('a volume lazily unmounted while passes run: no record carries another file
       }
     }
   } finally {
-    churn.kill();
+    process.kill(-churn.pid, 'SIGKILL');
     await churnEnded;
+    while (groupAlive(churn.pid)) await new Promise((resolve) => setTimeout(resolve, 10));
   }
   t.diagnostic(`the volume was listed in ${listed} of 500 passes`);
   assert.ok(listed > 0, 'no pass found the volume mounted');
