@@ -22,10 +22,26 @@ function run(command, args) {
 // The label of volume `index`: blanks in it, as users name sticks.
 const labelOf = (index) => `EXAM ${String(index).padStart(3, '0')}`;
 
+const loopDevices = () => new Set(fs.readdirSync('/sys/block').filter((name) => /^loop\d+$/.test(name)));
+
+// The kernel keeps a loop device once it has made one, attached or not, and
+// tools that list every block device (lsblk, drivelist) then take longer: the
+// devices made for the volumes are removed (LOOP_CTL_REMOVE) once detached.
+function removeLoopDevices(names) {
+  const numbers = [...names].map((name) => Number(name.slice('loop'.length)));
+  const script =
+    'import fcntl, os, sys\n' +
+    "control = os.open('/dev/loop-control', os.O_RDWR)\n" +
+    'for number in sys.argv[1:]:\n' +
+    '    fcntl.ioctl(control, 0x4C81, int(number))\n';
+  run('python3', ['-c', script, ...numbers.map(String)]);
+}
+
 class LoopVolumes {
   constructor() {
     this.folder = fs.mkdtempSync(path.join(os.tmpdir(), kPrefix));
     this.volumes = [];
+    this.loopsBefore = loopDevices();
   }
 
   // Adds volumes until there are `count`.
@@ -45,6 +61,8 @@ class LoopVolumes {
 
   remove() {
     removeVolumesUnder(this.folder);
+    const made = [...loopDevices()].filter((name) => !this.loopsBefore.has(name));
+    if (made.length) removeLoopDevices(made);
   }
 }
 
