@@ -77,8 +77,8 @@ const kPieces = {
   // Its binding.gyp asks pkg-config for x11 and xkbfile.
   'native-keymap': [...kAddon, 'pkg-config', 'x11', 'xkbfile'],
   xvfb: ['Xvfb', 'setxkbmap'],
-  // Mounting loop devices takes root.
-  volumes: ['root', 'loopDevices', 'losetup', 'mount', 'mkfs.ext4'],
+  // Mounting loop devices takes root; python3 removes the devices afterwards.
+  volumes: ['root', 'loopDevices', 'losetup', 'mount', 'mkfs.ext4', 'python3'],
 };
 
 function label(thing) {
