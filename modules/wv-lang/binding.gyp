@@ -12,7 +12,7 @@
     'cflags_cc/': [['exclude', '^-std='], ['include', '^-std=c\\+\\+20$']],
     'include_dirs': [
       "<!(node -e \"require('nan')\")",
-      "<!(node -p \"require('wv-native-frame').include\")",
+      "<!(node -p \"require('./frame').include\")",
     ],
     'xcode_settings': {
       'MACOSX_DEPLOYMENT_TARGET': '10.10',

@@ -13,7 +13,7 @@
     'include_dirs': [
       '.',
       "<!(node -e \"require('nan')\")",
-      "<!(node -p \"require('wv-native-frame').include\")",
+      "<!(node -p \"require('./frame').include\")",
     ],
     'sources': [
       'src/bindings.cc',

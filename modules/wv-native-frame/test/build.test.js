@@ -52,12 +52,14 @@ test('a build for another Node module version is made again; an unchanged one is
   build(dir);
   assert.equal(builtAt(dir), first, 'an up-to-date build was redone');
 
+  // Node 18's module version, or Node 20's when running on 18.
+  const otherModules = process.versions.modules === '108' ? '115' : '108';
   const target = JSON.parse(fs.readFileSync(targetFile(dir), 'utf8'));
-  fs.writeFileSync(targetFile(dir), JSON.stringify({ ...target, modules: '108' }));
+  fs.writeFileSync(targetFile(dir), JSON.stringify({ ...target, modules: otherModules }));
   // A user's .npmrc nodedir reaches node-gyp as npm_config_nodedir; headers
   // that do not exist would fail the configure if they were used.
   build(dir, { npm_config_nodedir: path.join(dir, 'no-such-node') });
-  assert.notEqual(builtAt(dir), first, 'the build for module version 108 was kept');
+  assert.notEqual(builtAt(dir), first, `the build for module version ${otherModules} was kept`);
   assert.equal(JSON.parse(fs.readFileSync(targetFile(dir), 'utf8')).modules, process.versions.modules);
 });
 

@@ -1,0 +1,1 @@
+../wv-native-frame/index.js
