@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Packs the frame and every module with `npm pack`, then installs each
-# module's tarball, with the frame's next to it, into an empty project,
-# offline, the way an application installs it: the module's install script
-# builds it from source there. The installed module is then loaded, its exports
-# compared with the functions its index.d.ts declares, and one of them called.
-# nan is packed from the tree's own node_modules and installed beside them, so
-# the offline installs need nothing from npm's cache: they run on an empty one.
+# Packs every module with `npm pack` (its prepack copies the frame into the
+# package) and installs each tarball alone, beside nan's and nothing else,
+# into an empty project, offline, the way an application installs it: the
+# module's install script builds it from source there. A tarball must hold
+# what its production build uses and nothing that only the tests use, and
+# the install must need no package but nan. The installed module is then
+# loaded from CommonJS (its exports compared with the functions its
+# index.d.ts declares, one of them called), by named ES module import, and in
+# a worker_threads Worker (each in a process of its own: a module loads once
+# per process); the drive reader's promises entry is called too.
+# nan is packed from the tree's own node_modules, so the offline installs
+# need nothing from npm's cache: they run on an empty one.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,6 +46,7 @@ logged() {
 
 pack() {
   local dir=$1 log=$work/pack-$(basename "$1").log
+  # Run from the folder so that the module's prepack and postpack run.
   logged "$log" bash -c 'cd "$1" && npm pack --pack-destination "$2"' _ "$dir" "$work/tarballs" ||
     fail "npm pack failed in $dir"
   local version tarball
@@ -50,62 +56,137 @@ pack() {
   echo "$tarball"
 }
 
-# What a from-source build needs is in the tarball; tests and build output are not.
+# The files of a module's tarball against what its production build uses:
+# every source of its binding.gyp's targets outside the test builds (on every
+# platform) and nothing else, the headers those sources reach by #include
+# (through the frame's include folder too) and no other, the frame's loader
+# and build helper, and no tests, build output or link to the repository's
+# frame.
+cat >"$work/contents.py" <<'EOF'
+import ast, os, re, sys
+
+modules_dir, module, listing_file = sys.argv[1:]
+frame_dir = os.path.join(modules_dir, 'wv-native-frame')
+
+def sources_in(node):
+    found = list(node.get('sources', []))
+    for condition in node.get('conditions', []):
+        for branch in condition[1:]:
+            found += sources_in(branch)
+    return found
+
+def production_sources(module_dir):
+    gyp = ast.literal_eval(open(os.path.join(module_dir, 'binding.gyp')).read())
+    targets = list(gyp.get('targets', []))
+    for condition in gyp.get('conditions', []):
+        if 'wv_test_builds' in condition[0]:
+            continue
+        for branch in condition[1:]:
+            targets += branch.get('targets', [])
+    found = sources_in(gyp.get('target_defaults', {}))
+    for target in targets:
+        found += sources_in(target)
+    return {os.path.normpath(os.path.join(module_dir, source)) for source in found}
+
+INCLUDE = re.compile(r'^\s*#\s*(?:include|import)\s*([<"])([^>"]+)[>"]', re.M)
+
+# Files reached from the given ones by #include, themselves among them.
+def reached(files, module_dir):
+    seen, todo = set(), list(files)
+    while todo:
+        file = todo.pop()
+        if file in seen:
+            continue
+        seen.add(file)
+        for kind, name in INCLUDE.findall(open(file, encoding='utf-8').read()):
+            folders = [os.path.dirname(file), module_dir, os.path.join(module_dir, 'src')] if kind == '"' else []
+            folders.append(os.path.join(frame_dir, 'include'))
+            for folder in folders:
+                candidate = os.path.normpath(os.path.join(folder, name))
+                if os.path.isfile(candidate):
+                    todo.append(candidate)
+                    break
+    return seen
+
+def used_by(name):
+    folder = os.path.join(modules_dir, name)
+    return reached(production_sources(folder), folder)
+
+module_dir = os.path.join(modules_dir, module)
+used = used_by(module)
+# The frame is copied whole into every module, less what only tests use: a
+# header of it must be used by some module's production build.
+everyone = [name for name in os.listdir(modules_dir) if os.path.isfile(os.path.join(modules_dir, name, 'binding.gyp'))]
+used_by_some_module = set().union(*(used_by(name) for name in everyone))
+
+def in_repository(entry):
+    inside = entry[len('package/'):]
+    if inside.startswith('frame/'):
+        return os.path.join(frame_dir, inside[len('frame/'):])
+    return os.path.join(module_dir, inside)
+
+listing = [line for line in open(listing_file).read().split('\n') if line.startswith('package/')]
+problems = []
+shipped = {}
+for entry in listing:
+    shipped[os.path.normpath(in_repository(entry))] = entry
+    if re.match(r'package/(test|build)/|.*\.node$|package/frame\.js$', entry):
+        problems.append(f'{entry}: tests, build output or the link to the frame')
+    elif re.search(r'\.(cc|c|mm|h)$', entry):
+        file = os.path.normpath(in_repository(entry))
+        if file not in (used_by_some_module if entry.startswith('package/frame/') else used):
+            problems.append(f'{entry}: not used by a production build')
+# node-gyp run on its own (@electron/rebuild does) must not build the tests.
+gyp = ast.literal_eval(open(os.path.join(module_dir, 'binding.gyp')).read())
+if gyp.get('variables', {}).get('wv_test_builds%') != 0:
+    problems.append('binding.gyp: the test builds are not off by default (wv_test_builds%: 0)')
+for needed in sorted(used):
+    if needed not in shipped:
+        problems.append(f'{os.path.relpath(needed, modules_dir)}: used by the production build, not in the tarball')
+for entry in ['package.json', 'README.md', 'index.js', 'index.d.ts', 'binding.gyp', 'frame/index.js', 'frame/build.js']:
+    if f'package/{entry}' not in listing:
+        problems.append(f'package/{entry}: missing')
+for problem in problems:
+    print(problem)
+sys.exit(1 if problems else 0)
+EOF
+
 check_contents() {
-  local tarball=$1
-  shift
-  local listing
-  listing=$(tar -tzf "$tarball")
-  for entry in package/package.json package/README.md "$@"; do
-    grep -qxF "$entry" <<<"$listing" || fail "$(basename "$tarball") lacks $entry"
-  done
-  if grep -E '^package/(test|build)/|\.node$' <<<"$listing" >&2; then
-    fail "$(basename "$tarball") holds tests or build output (listed above)"
-  fi
+  local module=$1 tarball=$2 said
+  tar -tzf "$tarball" >"$work/listing-$module"
+  said=$(python3 "$work/contents.py" "$root/modules" "$module" "$work/listing-$module") ||
+    fail "$(basename "$tarball"):
+$said"
 }
 
-[[ -f $root/node_modules/nan/package.json ]] || fail "nan is not installed in $root/node_modules"
-nan=$(pack "$root/node_modules/nan")
-frame=$(pack "$root/modules/wv-native-frame")
-check_contents "$frame" package/index.js package/build.js package/include/wv/frame.h
-
-cat >"$work/probe.js" <<'EOF'
+# One call of each module, the same from CommonJS, an ES module and a worker.
+cat >"$work/calls.js" <<'EOF'
 'use strict';
-// Loads the module from the project in the current folder, checks that it
-// came from there and exports exactly its API, and calls one function.
 const assert = require('node:assert/strict');
-const { createRequire } = require('node:module');
-const path = require('node:path');
-
-const [name, ...api] = process.argv.slice(2);
-const projectRequire = createRequire(path.join(process.cwd(), 'package.json'));
-const resolved = projectRequire.resolve(name);
-assert.equal(resolved, path.join(process.cwd(), 'node_modules', name, 'index.js'));
-const addon = projectRequire(name);
-assert.deepEqual(Object.keys(addon).sort(), [...api].sort(), 'exports');
 
 const DRIVE_KEYS = ['path', 'device', 'description', 'size', 'readonly', 'removable', 'usb', 'hasError', 'error'];
+
 const calls = {
-  'wv-user-defaults': () => {
+  'wv-user-defaults': (addon) => {
     const profile = addon.getUserDefaults();
     assert.deepEqual(Object.keys(profile), ['code', 'email', 'firstname', 'lastname', 'region']);
     assert.ok(Object.values(profile).every((value) => typeof value === 'string'));
     return 'getUserDefaults() gave a profile object';
   },
-  'wv-elevated': () => {
+  'wv-elevated': (addon) => {
     assert.equal(addon.isElevated(), true);
     return 'isElevated() gave true';
   },
-  'wv-lang': () => {
+  'wv-lang': (addon) => {
     const languages = addon.listKeyboardLanguages();
     assert.ok(Array.isArray(languages));
     return `listKeyboardLanguages() gave ${languages.length} input sources`;
   },
-  'wv-speech': () => {
+  'wv-speech': (addon) => {
     assert.deepEqual(addon.getVoices(), []);
     return 'getVoices() gave []';
   },
-  'wv-drive-reader': async () => {
+  'wv-drive-reader': async (addon) => {
     const drives = await new Promise((resolve) => addon.readDrives(resolve));
     assert.ok(Array.isArray(drives));
     for (const drive of drives) assert.deepEqual(Object.keys(drive), DRIVE_KEYS);
@@ -114,18 +195,126 @@ const calls = {
 };
 
 // A request that never answers must fail the check, not hang it.
-setTimeout(() => {
-  console.error(`${name}: no answer within 60 s`);
-  process.exit(1);
-}, 60_000).unref();
-Promise.resolve(calls[name]()).then((said) => console.log(said));
+function guard(name) {
+  setTimeout(() => {
+    console.error(`${name}: no answer within 60 s`);
+    process.exit(1);
+  }, 60_000).unref();
+}
+
+module.exports = { call: (name, addon) => Promise.resolve(calls[name](addon)), guard };
 EOF
+
+# CommonJS: loads the module from the project in the current folder, checks
+# that it came from there and exports exactly its API, and calls one function;
+# the drive reader's promises entry answers two overlapping calls.
+cat >"$work/probe.js" <<'EOF'
+'use strict';
+const assert = require('node:assert/strict');
+const { createRequire } = require('node:module');
+const path = require('node:path');
+const { call, guard } = require('./calls.js');
+
+const [name, ...api] = process.argv.slice(2);
+guard(name);
+const projectRequire = createRequire(path.join(process.cwd(), 'package.json'));
+assert.equal(projectRequire.resolve(name), path.join(process.cwd(), 'node_modules', name, 'index.js'));
+const addon = projectRequire(name);
+assert.deepEqual(Object.keys(addon).sort(), [...api].sort(), 'exports');
+
+async function promises() {
+  if (name !== 'wv-drive-reader') return '';
+  const { readDrives } = projectRequire(`${name}/promises`);
+  const overlapping = [readDrives(), readDrives()];
+  assert.ok(overlapping.every((answer) => answer instanceof Promise));
+  const lists = await Promise.all(overlapping);
+  assert.ok(lists.every(Array.isArray));
+  return `; promises: two overlapping readDrives() gave ${lists.map((list) => list.length).join(' and ')} volumes`;
+}
+
+call(name, addon)
+  .then(async (said) => console.log(`${said}${await promises()}`))
+  .catch((error) => {
+    console.error(error);
+    process.exit(1);
+  });
+EOF
+
+# An ES module in the project imports each function by name (the names are
+# filled in per module) and the namespace, which holds exactly those and the
+# default export, and calls through the named imports.
+esm_probe() {
+  local module=$1 project=$2
+  shift 2
+  local specifiers=() index=0 api
+  for api in "$@"; do
+    specifiers+=("$api as f$index")
+    index=$((index + 1))
+  done
+  local list
+  list=$(printf '%s, ' "${specifiers[@]}" | sed 's/, $//')
+  cat >"$project/probe.mjs" <<EOF
+import assert from 'node:assert/strict';
+import calls from '$work/calls.js';
+import * as namespace from '$module';
+import { $list } from '$module';
+
+calls.guard('$module');
+const api = '$*'.split(' ');
+const imported = [$(printf 'f%d, ' $(seq 0 $(($# - 1))) | sed 's/, $//')];
+assert.deepEqual(Object.keys(namespace).sort(), [...api, 'default'].sort(), 'namespace');
+api.forEach((name, index) => {
+  assert.equal(typeof imported[index], 'function', name);
+  assert.equal(imported[index], namespace.default[name], name + ' is the function require gives');
+});
+const said = await calls.call('$module', Object.fromEntries(api.map((name, index) => [name, imported[index]])));
+console.log(said);
+EOF
+}
+
+# A worker loads the module and makes the call; the main thread never loads
+# it.
+cat >"$work/worker-probe.js" <<'EOF'
+'use strict';
+const { Worker } = require('node:worker_threads');
+const path = require('node:path');
+
+const [name] = process.argv.slice(2);
+require('./calls.js').guard(name);
+const source = `
+  const { parentPort, workerData } = require('node:worker_threads');
+  const { createRequire } = require('node:module');
+  const addon = createRequire(workerData.project + '/package.json')(workerData.name);
+  require(workerData.calls).call(workerData.name, addon).then((said) => parentPort.postMessage(said));
+`;
+const worker = new Worker(source, {
+  eval: true,
+  workerData: { name, project: process.cwd(), calls: path.join(__dirname, 'calls.js') },
+});
+let said = null;
+worker.on('message', (message) => (said = message));
+worker.on('error', (error) => {
+  console.error(error);
+  process.exitCode = 1;
+});
+worker.on('exit', (code) => {
+  if (said === null || code !== 0) {
+    console.error(`the worker ended (exit ${code}) without an answer`);
+    process.exitCode = 1;
+  } else {
+    console.log(said);
+  }
+});
+EOF
+
+[[ -f $root/node_modules/nan/package.json ]] || fail "nan is not installed in $root/node_modules"
+nan=$(pack "$root/node_modules/nan")
 
 for module in "${modules[@]}"; do
   dir=$root/modules/$module
   target=${module//-/_}
   tarball=$(pack "$dir")
-  check_contents "$tarball" package/index.js package/index.d.ts package/binding.gyp
+  check_contents "$module" "$tarball"
 
   project=$work/project-$module
   mkdir "$project"
@@ -141,14 +330,21 @@ for module in "${modules[@]}"; do
 }
 EOF
   started=$(now_ms)
+  # Offline on an empty cache: a dependency on anything but nan fails here.
   logged "$work/install-$module.log" bash -c \
-    'cd "$1" && npm install --offline --no-audit --no-fund --strict-allow-scripts "$2" "$3" "$4"' \
-    _ "$project" "$nan" "$frame" "$tarball" ||
-    fail "$module: npm install of the tarballs failed (log above)"
+    'cd "$1" && npm install --offline --no-audit --no-fund --strict-allow-scripts "$2" "$3"' \
+    _ "$project" "$nan" "$tarball" ||
+    fail "$module: npm install of its tarball and nan's alone failed (log above)"
   built_ms=$(($(now_ms) - started))
 
-  binary=$project/node_modules/$module/build/Release/$target.node
+  installed=$project/node_modules/$module
+  binary=$installed/build/Release/$target.node
   [[ -f $binary ]] || fail "$module: installed, but its install script built no $binary"
+  if grep -q wv-native-frame "$project/package-lock.json" || [[ -e $project/node_modules/wv-native-frame ]]; then
+    fail "$module: the installed project names or holds wv-native-frame"
+  fi
+  addons=$(find "$installed" -name '*.node' -printf '%f\n' | sort -u | tr '\n' ' ')
+  [[ $addons == "$target.node " ]] || fail "$module: the install built addons besides $target.node: $addons"
 
   read -r -a api < <(node -e "
     const source = require('fs').readFileSync(process.argv[1], 'utf8');
@@ -157,9 +353,17 @@ EOF
   " "$dir/index.d.ts")
   ((${#api[@]} > 0)) || fail "$module: no exported function found in $dir/index.d.ts"
   said=$(cd "$project" && node "$work/probe.js" "$module" "${api[@]}" 2>&1) ||
-    fail "$module: the installed module failed its probe:
+    fail "$module: the installed module failed its CommonJS probe:
 $said"
-  printf 'ok %-17s %3d kB packed, built from source in %2d.%d s; exports %s; %s\n' \
+  esm_probe "$module" "$project" "${api[@]}"
+  esm_said=$(cd "$project" && node probe.mjs 2>&1) ||
+    fail "$module: the installed module failed its ES module probe:
+$esm_said"
+  worker_said=$(cd "$project" && node "$work/worker-probe.js" "$module" 2>&1) ||
+    fail "$module: the installed module failed in a worker:
+$worker_said"
+  printf 'ok %-17s %3d kB packed, built from source in %2d.%d s; exports %s\n' \
     "$module" "$(($(wc -c <"$tarball") / 1000))" "$((built_ms / 1000))" "$((built_ms % 1000 / 100))" \
-    "$(printf '%s, ' "${api[@]}" | sed 's/, $//')" "$said"
+    "$(printf '%s, ' "${api[@]}" | sed 's/, $//')"
+  printf '   require: %s\n   import:  %s\n   worker:  %s\n' "$said" "$esm_said" "$worker_said"
 done
