@@ -76,6 +76,8 @@ expect_failure bridge-from-wrong-class "$fixture" '(CFStringRef) @"USB"' '(CFURL
   "'NSString' cannot bridge to 'CFURLRef'"
 expect_failure struct-argument "$fixture" "isOperatingSystemAtLeastVersion:catalina" \
   "isOperatingSystemAtLeastVersion:10" "NSOperatingSystemVersion"
+expect_failure thread-test-typo "$root/modules/wv-lang/src/lang_mac.mm" "pthread_main_np()" \
+  "pthread_is_main_np()" "use of undeclared identifier 'pthread_is_main_np'"
 
 if ((failures > 0)); then
   echo "mac-check self-test: $failures failed"

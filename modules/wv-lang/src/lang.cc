@@ -21,6 +21,7 @@ bool IsOffered(const SourceList& list, size_t position) {
 }  // namespace
 
 std::vector<KeyboardLanguage> ListKeyboardLanguages() {
+  if (!platform::ServiceUsableOnThisThread()) return {};
   const SourceList list = SourceList::Fetch();
   const platform::CurrentKeyboardSource current = platform::CurrentKeyboardSource::Fetch(list);
   const ObjectToken currentName = current.LocalizedName();
@@ -41,6 +42,7 @@ std::vector<KeyboardLanguage> ListKeyboardLanguages() {
 }
 
 void SetKeyboardLanguage(std::string key) {
+  if (!platform::ServiceUsableOnThisThread()) return;
   const std::optional<int32_t> position = ReadKey(key);
   if (!position || *position < 0) return;
   const SourceList list = SourceList::Fetch();

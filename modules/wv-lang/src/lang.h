@@ -97,6 +97,10 @@ class CurrentKeyboardSource {
 // The one category object that every keyboard input source carries.
 ObjectToken KeyboardCategory();
 
+// Whether the platform's input source service may be called from the calling
+// thread at all. Where it may not, nothing else here is called.
+bool ServiceUsableOnThisThread();
+
 }  // namespace platform
 }  // namespace lang
 

@@ -77,5 +77,9 @@ ObjectToken CurrentKeyboardSource::LocalizedName() const { return state_->name; 
 
 ObjectToken KeyboardCategory() { return kKeyboardCategory; }
 
+// XCB may be called from any thread; only the environment that loaded the
+// module calls it.
+bool ServiceUsableOnThisThread() { return true; }
+
 }  // namespace platform
 }  // namespace lang

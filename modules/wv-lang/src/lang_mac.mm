@@ -2,6 +2,7 @@
 // Carbon). Thin on purpose: every rule of the listing lives in lang.cc.
 #include <Carbon/Carbon.h>
 #import <Foundation/Foundation.h>
+#include <pthread.h>
 
 #include <utility>
 
@@ -92,6 +93,11 @@ ObjectToken CurrentKeyboardSource::LocalizedName() const {
 }
 
 ObjectToken KeyboardCategory() { return TokenOf(kTISCategoryKeyboardInputSource); }
+
+// Text Input Sources is not thread safe and must be called on the main
+// thread (Apple's TextInputSources.h); recent macOS versions trap a call from
+// another one, such as a worker's.
+bool ServiceUsableOnThisThread() { return pthread_main_np() != 0; }
 
 }  // namespace platform
 }  // namespace lang

@@ -32,6 +32,7 @@ struct ScriptedSource {
 
 std::vector<ScriptedSource> sources;
 ObjectToken currentName = kNoObject;
+bool onMainThread = true;
 std::vector<std::string> calls;
 
 ObjectToken CategoryToken(const std::optional<std::string>& category) {
@@ -47,17 +48,22 @@ std::optional<bool> OptionalFlag(v8::Local<v8::Object> object, const char* key) 
 
 // load({ sources: [{ category: "keyboard" | "keyboard-lookalike" | "other",
 //                    selectCapable?, enabled?, name? }],
-//        current?: position | { name } | null })
+//        current?: position | { name } | null,
+//        thread?: "main" | "other" })
 // A flag or name left out is missing from the source. Every source has a
 // name object of its own; current: p makes the current source share the
 // name object of the source at p, current: { name } gives it a name object
 // that no listed source has, and null or nothing means no current source.
+// thread: "other" serves a platform that may only be called on the main
+// thread, called from another one.
 void LoadExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   sources.clear();
   currentName = kNoObject;
+  onMainThread = true;
   calls.clear();
   if (!info[0]->IsObject()) return;
   v8::Local<v8::Object> script = info[0].As<v8::Object>();
+  onMainThread = wv::script::String(script, "thread") != "other";
   for (v8::Local<v8::Object> item : wv::script::Objects(script, "sources")) {
     ScriptedSource source;
     source.category = CategoryToken(wv::script::String(item, "category"));
@@ -173,6 +179,8 @@ CurrentKeyboardSource CurrentKeyboardSource::Fetch(const SourceList&) {
 ObjectToken CurrentKeyboardSource::LocalizedName() const { return state_->name; }
 
 ObjectToken KeyboardCategory() { return kKeyboardCategory; }
+
+bool ServiceUsableOnThisThread() { return onMainThread; }
 
 }  // namespace platform
 }  // namespace lang

@@ -141,3 +141,17 @@ for (const { name, script, expected } of variants) {
     assert.deepEqual(listWith(script), expected);
   });
 }
+
+// macOS allows its input source service only on the main thread: a call from
+// a worker must not reach it at all.
+test('a platform that may not be called from this thread is asked nothing: no listing, no selection', () => {
+  addon.scripted.load({ sources: EXAMPLE, current: 3, thread: 'other' });
+  assert.deepEqual(addon.listKeyboardLanguages(), []);
+  assert.equal(addon.setKeyboardLanguage('1'), undefined);
+  assert.deepEqual(addon.scripted.calls(), []);
+
+  addon.scripted.load({ sources: EXAMPLE, current: 3, thread: 'main' });
+  assert.equal(addon.listKeyboardLanguages().length, 2);
+  addon.setKeyboardLanguage('1');
+  assert.ok(addon.scripted.calls().includes('select 1'));
+});

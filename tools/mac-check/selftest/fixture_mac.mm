@@ -8,6 +8,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreGraphics/CoreGraphics.h>
 #include <DiskArbitration/DiskArbitration.h>
+#include <pthread.h>
 
 #include <string>
 
@@ -66,6 +67,7 @@ size_t VisibleVolumes() {
 }
 
 bool SelectFirstKeyboardSource() {
+  if (pthread_main_np() == 0) return false;
   CFArrayRef sources = TISCreateInputSourceList(nullptr, false);
   if (sources == nullptr) return false;
   TISInputSourceRef current = TISCopyCurrentKeyboardInputSource();
