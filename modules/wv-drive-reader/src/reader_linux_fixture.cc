@@ -16,23 +16,17 @@ namespace {
 std::mutex& fixtureMutex = *new std::mutex();
 linuxfs::System& fixture = *new linuxfs::System();
 
-// useRoot(folder, queryTimeoutMs? | { queryTimeoutMs?, realMounts? })
-// serves the next passes from folder. Its mount points are plain folders
-// unless realMounts: then they are the mounts its mountinfo lists (a tree
-// whose folders lead to this system's own mounts), checked as the system's.
+// useRoot(folder, queryTimeoutMs? | { realMounts }) serves the next passes
+// from folder. Its mount points are plain folders unless realMounts: then
+// they are the mounts its mountinfo lists (a tree whose folders lead to this
+// system's own mounts), and checked as the system's are.
 void UseRootExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   std::lock_guard<std::mutex> lock(fixtureMutex);
   fixture = linuxfs::System();
   fixture.root = wv::ToUtf8String(info[0]);
-  fixture.mountPointsAreFolders = true;
   if (info[1]->IsNumber()) fixture.queryTimeout = std::chrono::milliseconds(wv::ToInteger(info[1]));
-  if (info[1]->IsObject()) {
-    v8::Local<v8::Object> options = info[1].As<v8::Object>();
-    const double timeout = wv::script::Number(options, "queryTimeoutMs", -1);
-    if (timeout >= 0)
-      fixture.queryTimeout = std::chrono::milliseconds(static_cast<int64_t>(timeout));
-    fixture.mountPointsAreFolders = !wv::script::Bool(options, "realMounts");
-  }
+  fixture.mountPointsAreFolders =
+      !info[1]->IsObject() || !wv::script::Bool(info[1].As<v8::Object>(), "realMounts");
 }
 
 // parseMountInfoLine(line) gives the parsed fields, or null.
