@@ -39,10 +39,16 @@
           },
         }],
         # libxcb and libxcb-xkb are opened at run time, and what the module
-        # uses of them is declared in src/xcb_wire.h: the build needs neither
-        # the libraries nor their headers.
+        # uses of them is declared in src/linux/xcb_wire.h: the build needs
+        # neither the libraries nor their headers.
         ['OS=="linux"', {
-          'sources': ['src/lang_linux.cc', 'src/xcb_library.cc', 'src/x11_keyboard.cc'],
+          'sources': [
+            'src/linux/lang_linux.cc',
+            'src/linux/xcb_library.cc',
+            'src/linux/x11_keyboard.cc',
+          ],
+          # The provider includes the platform interface it fills.
+          'include_dirs': ['src'],
           'link_settings': {'libraries': ['-ldl', '-pthread']},
         }],
       ],

@@ -1,4 +1,4 @@
-// wv-lang's src/xcb_wire.h beside the XCB headers it stands in for: every
+// wv-lang's src/linux/xcb_wire.h beside the XCB headers it stands in for: every
 // structure byte for byte, every function type parameter by parameter, every
 // constant by value. Only compiled, never run (run.sh).
 #include <xcb/xcb.h>
@@ -9,7 +9,7 @@
 #undef explicit
 
 #include "abi_match.h"
-#include "wv-lang/src/xcb_wire.h"
+#include "wv-lang/src/linux/xcb_wire.h"
 
 namespace our_xcb = x11::xcb;
 namespace our_xkb = x11::xkb;

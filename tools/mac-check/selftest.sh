@@ -27,13 +27,14 @@ expect_pass() {
 }
 
 # expect_failure LABEL ORIGINAL FROM TO DIAGNOSTIC: copies ORIGINAL (with its
-# folder, so its quoted includes resolve), replaces the first FROM by TO and
-# expects the check to fail with DIAGNOSTIC in its output.
+# folder and the folders under it, so its quoted includes resolve), replaces
+# the first FROM by TO and expects the check to fail with DIAGNOSTIC in its
+# output.
 expect_failure() {
   local label="$1" original="$2" from="$3" to="$4" diagnostic="$5"
   local copy="$work/$label"
   mkdir -p "$copy"
-  cp "$(dirname "$original")"/* "$copy/"
+  cp -R "$(dirname "$original")"/. "$copy/"
   local file="$copy/$(basename "$original")"
   FROM="$from" TO="$to" perl -0pi -e 's/\Q$ENV{FROM}\E/$ENV{TO}/' "$file"
   if cmp -s "$original" "$file"; then

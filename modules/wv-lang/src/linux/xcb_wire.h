@@ -7,8 +7,8 @@
 //
 // Everything lives in namespaces of this module, and the constants are not
 // macros, so this header and XCB's can be included in one unit.
-#ifndef MODULES_WV_LANG_SRC_XCB_WIRE_H_
-#define MODULES_WV_LANG_SRC_XCB_WIRE_H_
+#ifndef MODULES_WV_LANG_SRC_LINUX_XCB_WIRE_H_
+#define MODULES_WV_LANG_SRC_LINUX_XCB_WIRE_H_
 
 #include <cstdint>
 
@@ -233,4 +233,4 @@ using LatchLockStateFunction = xcb::VoidCookie (*)(xcb::Connection* connection,
 }  // namespace xkb
 }  // namespace x11
 
-#endif  // MODULES_WV_LANG_SRC_XCB_WIRE_H_
+#endif  // MODULES_WV_LANG_SRC_LINUX_XCB_WIRE_H_

@@ -1,8 +1,8 @@
 // The keyboard groups of the X keyboard extension (XKB) of the display named
 // by DISPLAY, over XCB. One connection is kept open between calls and opened
 // again once it has failed; nothing else is kept.
-#ifndef MODULES_WV_LANG_SRC_X11_KEYBOARD_H_
-#define MODULES_WV_LANG_SRC_X11_KEYBOARD_H_
+#ifndef MODULES_WV_LANG_SRC_LINUX_X11_KEYBOARD_H_
+#define MODULES_WV_LANG_SRC_LINUX_X11_KEYBOARD_H_
 
 #include <array>
 #include <chrono>
@@ -71,4 +71,4 @@ class KeyboardSession {
 
 }  // namespace x11
 
-#endif  // MODULES_WV_LANG_SRC_X11_KEYBOARD_H_
+#endif  // MODULES_WV_LANG_SRC_LINUX_X11_KEYBOARD_H_

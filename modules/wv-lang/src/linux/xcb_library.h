@@ -2,8 +2,8 @@
 // answers where they are not installed. Only XCB, never Xlib: Xlib ends the
 // process when the server goes away, and the handlers that would stop it are
 // process-wide and belong to the host.
-#ifndef MODULES_WV_LANG_SRC_XCB_LIBRARY_H_
-#define MODULES_WV_LANG_SRC_XCB_LIBRARY_H_
+#ifndef MODULES_WV_LANG_SRC_LINUX_XCB_LIBRARY_H_
+#define MODULES_WV_LANG_SRC_LINUX_XCB_LIBRARY_H_
 
 #include "xcb_wire.h"
 
@@ -37,4 +37,4 @@ const XcbLibrary* Xcb();
 
 }  // namespace x11
 
-#endif  // MODULES_WV_LANG_SRC_XCB_LIBRARY_H_
+#endif  // MODULES_WV_LANG_SRC_LINUX_XCB_LIBRARY_H_
