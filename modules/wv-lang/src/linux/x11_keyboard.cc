@@ -1,8 +1,6 @@
 #include "x11_keyboard.h"
 
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <bitset>
@@ -13,6 +11,8 @@
 #include <mutex>
 #include <utility>
 
+#include <wv/immortal.h>
+#include <wv/posix/thread.h>
 #include <wv/utf8.h>
 
 namespace x11 {
@@ -76,38 +76,14 @@ struct ConnectAttempt {
   xcb::Connection* connection = nullptr;
 };
 
-// The thread's start routine; owns the shared reference it is given.
-void* RunAttempt(void* argument) {
-  std::unique_ptr<std::shared_ptr<ConnectAttempt>> reference(
-      static_cast<std::shared_ptr<ConnectAttempt>*>(argument));
-  ConnectAttempt* attempt = reference->get();
+// Runs on the attempt's own thread, whose reference keeps the attempt alive
+// past the caller's wait.
+void RunAttempt(const std::shared_ptr<ConnectAttempt>& attempt) {
   xcb::Connection* connection = ConnectWithKeyboardExtension(attempt->xcb, attempt->display);
   std::lock_guard<std::mutex> lock(attempt->mutex);
   attempt->connection = connection;
   attempt->done = true;
   attempt->finished.notify_all();
-  return nullptr;
-}
-
-// pthreads rather than std::thread: a thread that cannot be made is an error
-// code to answer with an empty result, and this build has no exceptions.
-bool StartDetached(std::shared_ptr<ConnectAttempt> attempt) {
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return false;
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  auto* reference = new std::shared_ptr<ConnectAttempt>(std::move(attempt));
-  // The thread starts with every signal blocked, so the host's signals keep
-  // going to the host's threads.
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
-  pthread_t thread;
-  const bool started = pthread_create(&thread, &attributes, RunAttempt, reference) == 0;
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  pthread_attr_destroy(&attributes);
-  if (!started) delete reference;
-  return started;
 }
 
 // The connection kept between calls, and the connect under way, if any. Only
@@ -172,7 +148,10 @@ class ConnectionKeeper {
  private:
   bool Start(const std::string& display, Clock::time_point waitUntil) {
     attempt_ = std::make_shared<ConnectAttempt>(xcb_, display, waitUntil);
-    if (StartDetached(attempt_)) return true;
+    // Without a thread to connect on, the call answers empty.
+    const std::optional<std::string> failure =
+        wv::StartDetached([attempt = attempt_] { RunAttempt(attempt); });
+    if (!failure) return true;
     attempt_.reset();
     return false;
   }
@@ -183,10 +162,10 @@ class ConnectionKeeper {
   std::shared_ptr<ConnectAttempt> attempt_;
 };
 
-// Never destroyed: its attempt may outlive the static destructors at exit.
-ConnectionKeeper* Keeper(const XcbLibrary& xcb) {
-  static ConnectionKeeper* const keeper = new ConnectionKeeper(xcb);
-  return keeper;
+// Its attempt may outlive the static destructors at exit.
+ConnectionKeeper& Keeper(const XcbLibrary& xcb) {
+  static const wv::Immortal<ConnectionKeeper> keeper(xcb);
+  return *keeper;
 }
 
 // Atom names are bytes; XKB group names are UTF-8 in practice, and anything
@@ -236,7 +215,7 @@ void KeyboardSession::Connect() {
   keptConnection_ = false;
   broken_ = false;
   if (xcb_ == nullptr) return;
-  connection_ = Keeper(*xcb_)->Acquire(deadline_, &keptConnection_);
+  connection_ = Keeper(*xcb_).Acquire(deadline_, &keptConnection_);
   DiscardEvents();
 }
 
@@ -360,9 +339,9 @@ void KeyboardSession::Fail(bool broken) {
   connection_ = nullptr;
   broken_ = broken;
   if (broken) {
-    Keeper(*xcb_)->Drop();
+    Keeper(*xcb_).Drop();
   } else {
-    Keeper(*xcb_)->DropUnanswered();
+    Keeper(*xcb_).DropUnanswered();
   }
 }
 
