@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include <wv/posix/descriptors.h>
 #include <wv/utf8.h>
 
 #include "user-defaults.h"
@@ -50,20 +51,6 @@ std::string ResolveStoreFolder() {
 
 const std::string storeFolder = ResolveStoreFolder();
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 void ReadAll(int fd, std::string* bytes, size_t size) {
   bytes->resize(size);
   size_t done = 0;
@@ -84,8 +71,8 @@ bool Available() { return !storeFolder.empty(); }
 
 std::optional<std::string> StringForKey(const char* key) {
   // O_NONBLOCK: a FIFO planted under a key's name must not stall the call.
-  FileDescriptor file(open((storeFolder + key).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0) return std::nullopt;
+  const wv::UniqueFd file(open((storeFolder + key).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file) return std::nullopt;
   struct stat status;
   if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   if (status.st_size < 0 || static_cast<size_t>(status.st_size) > kMaxValueBytes) {
