@@ -30,7 +30,7 @@
       'sources': ['src/bindings.cc', 'src/lang.cc', 'src/key.cc'],
       'conditions': [
         ['OS=="mac"', {
-          'sources': ['src/lang_mac.mm'],
+          'sources': ['src/lang_mac.mm', 'src/lang_mac_rules.cc'],
           'link_settings': {
             'libraries': [
               '$(SDKROOT)/System/Library/Frameworks/Carbon.framework',
@@ -59,7 +59,15 @@
       'targets': [
         {
           'target_name': 'wv_lang_scripted',
-          'sources': ['src/bindings.cc', 'src/lang.cc', 'src/key.cc', 'src/lang_scripted.cc'],
+          # The scripted platform stands for the macOS service, and decides by
+          # its rules.
+          'sources': [
+            'src/bindings.cc',
+            'src/lang.cc',
+            'src/key.cc',
+            'src/lang_scripted.cc',
+            'src/lang_mac_rules.cc',
+          ],
         },
       ],
     }],

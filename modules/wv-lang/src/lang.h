@@ -1,12 +1,13 @@
 // The keyboard input sources the user can switch to, and switching between
 // them. The listing and selection rules are written once, in lang.cc, over
-// the narrow platform interface below; one provider per platform is linked
-// in, and test builds link a scripted one.
+// the narrow platform interface below. One provider per platform is linked
+// in, each answering from what its own platform tells (how a source is known
+// to be a keyboard source, which one is current); test builds link a
+// scripted one.
 #ifndef MODULES_WV_LANG_SRC_LANG_H_
 #define MODULES_WV_LANG_SRC_LANG_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,14 +34,6 @@ void SetKeyboardLanguage(std::string key);
 
 namespace platform {
 
-// Stands for one platform object (a category, a name), handed out by the
-// provider. Equal tokens are the same object; texts are never compared.
-// Tokens stay meaningful while the list or source that gave them is held.
-using ObjectToken = std::uintptr_t;
-inline constexpr ObjectToken kNoObject = 0;
-
-enum class SourceFlag { kSelectCapable, kEnabled };
-
 class CurrentKeyboardSource;
 
 // The platform's list of enabled input sources of every category, fetched
@@ -55,12 +48,10 @@ class SourceList {
   ~SourceList();
 
   size_t Count() const;
-  ObjectToken Category(size_t position) const;
-  // Absent when the source does not carry the flag.
-  std::optional<bool> Flag(size_t position, SourceFlag flag) const;
-  ObjectToken LocalizedName(size_t position) const;
+  // Whether the source is a keyboard source the user may switch to.
+  bool IsSelectableKeyboard(size_t position) const;
   // Absent when the source has no name or it has no UTF-8 form.
-  std::optional<std::string> LocalizedNameText(size_t position) const;
+  std::optional<std::string> LocalizedName(size_t position) const;
   // Whatever the platform answers is not reported.
   void Select(size_t position) const;
 
@@ -83,8 +74,9 @@ class CurrentKeyboardSource {
   CurrentKeyboardSource& operator=(CurrentKeyboardSource&&) noexcept;
   ~CurrentKeyboardSource();
 
-  // kNoObject when the platform reports no current source.
-  ObjectToken LocalizedName() const;
+  // Whether this is the source at the position of the list it was fetched
+  // with. False everywhere when the platform reports no current source.
+  bool IsAt(const SourceList& list, size_t position) const;
 
   struct State;
 
@@ -93,9 +85,6 @@ class CurrentKeyboardSource {
 
   std::unique_ptr<State> state_;
 };
-
-// The one category object that every keyboard input source carries.
-ObjectToken KeyboardCategory();
 
 // Whether the platform's input source service may be called from the calling
 // thread at all. Where it may not, nothing else here is called.

@@ -1,5 +1,6 @@
 // Input sources on macOS: the Text Input Sources service (HIToolbox, through
-// Carbon). Thin on purpose: every rule of the listing lives in lang.cc.
+// Carbon). Thin on purpose: the listing's rules live in lang.cc, and what is
+// decided from the service's facts in lang_mac_rules.cc.
 #include <Carbon/Carbon.h>
 #import <Foundation/Foundation.h>
 #include <pthread.h>
@@ -9,12 +10,26 @@
 #include <wv/apple.h>
 
 #include "lang.h"
+#include "lang_mac_rules.h"
 
 namespace lang {
 namespace platform {
 namespace {
 
+using mac::ObjectToken;
+
 ObjectToken TokenOf(const void* object) { return reinterpret_cast<ObjectToken>(object); }
+
+// Absent when the source does not carry the property.
+std::optional<bool> FlagOf(TISInputSourceRef source, CFStringRef key) {
+  auto value = (CFBooleanRef)TISGetInputSourceProperty(source, key);
+  if (value == nullptr) return std::nullopt;
+  return CFBooleanGetValue(value) != 0;
+}
+
+ObjectToken NameOf(TISInputSourceRef source) {
+  return TokenOf(TISGetInputSourceProperty(source, kTISPropertyLocalizedName));
+}
 
 }  // namespace
 
@@ -31,6 +46,8 @@ struct SourceList::State {
 
 struct CurrentKeyboardSource::State {
   wv::CFOwned<TISInputSourceRef> source{TISCopyCurrentKeyboardInputSource()};
+  // Borrowed from the source.
+  const ObjectToken name = source.get() != nullptr ? NameOf(source.get()) : mac::kNoObject;
 };
 
 SourceList::SourceList(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -45,24 +62,17 @@ size_t SourceList::Count() const {
   return list != nullptr ? static_cast<size_t>(CFArrayGetCount(list)) : 0;
 }
 
-ObjectToken SourceList::Category(size_t position) const {
-  return TokenOf(
-      TISGetInputSourceProperty(state_->Source(position), kTISPropertyInputSourceCategory));
+bool SourceList::IsSelectableKeyboard(size_t position) const {
+  TISInputSourceRef source = state_->Source(position);
+  const mac::SourceProperties properties{
+      TokenOf(TISGetInputSourceProperty(source, kTISPropertyInputSourceCategory)),
+      FlagOf(source, kTISPropertyInputSourceIsSelectCapable),
+      FlagOf(source, kTISPropertyInputSourceIsEnabled),
+  };
+  return mac::IsSelectableKeyboard(properties, TokenOf(kTISCategoryKeyboardInputSource));
 }
 
-std::optional<bool> SourceList::Flag(size_t position, SourceFlag flag) const {
-  CFStringRef key = flag == SourceFlag::kSelectCapable ? kTISPropertyInputSourceIsSelectCapable
-                                                       : kTISPropertyInputSourceIsEnabled;
-  auto value = (CFBooleanRef)TISGetInputSourceProperty(state_->Source(position), key);
-  if (value == nullptr) return std::nullopt;
-  return CFBooleanGetValue(value) != 0;
-}
-
-ObjectToken SourceList::LocalizedName(size_t position) const {
-  return TokenOf(TISGetInputSourceProperty(state_->Source(position), kTISPropertyLocalizedName));
-}
-
-std::optional<std::string> SourceList::LocalizedNameText(size_t position) const {
+std::optional<std::string> SourceList::LocalizedName(size_t position) const {
   @autoreleasepool {
     auto name =
         (CFStringRef)TISGetInputSourceProperty(state_->Source(position), kTISPropertyLocalizedName);
@@ -86,13 +96,9 @@ CurrentKeyboardSource CurrentKeyboardSource::Fetch(const SourceList&) {
   return CurrentKeyboardSource(std::make_unique<State>());
 }
 
-ObjectToken CurrentKeyboardSource::LocalizedName() const {
-  TISInputSourceRef source = state_->source.get();
-  if (source == nullptr) return kNoObject;
-  return TokenOf(TISGetInputSourceProperty(source, kTISPropertyLocalizedName));
+bool CurrentKeyboardSource::IsAt(const SourceList& list, size_t position) const {
+  return mac::IsCurrent(NameOf(list.state_->Source(position)), state_->name);
 }
-
-ObjectToken KeyboardCategory() { return TokenOf(kTISCategoryKeyboardInputSource); }
 
 // Text Input Sources is not thread safe and must be called on the main
 // thread (Apple's TextInputSources.h); recent macOS versions trap a call from

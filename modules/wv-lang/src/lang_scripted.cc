@@ -1,5 +1,7 @@
-// Test builds only: serves a list of input sources that the test supplies and
-// records what the logic asks of the platform, in order.
+// Test builds only: stands for the macOS Text Input Sources service, serving
+// a list of input sources that the test supplies, deciding by the macOS
+// provider's rules (lang_mac_rules.h), and recording what the logic asks of
+// the platform, in order.
 #include <wv/frame.h>
 #include <wv/script.h>
 
@@ -9,10 +11,14 @@
 
 #include "key.h"
 #include "lang.h"
+#include "lang_mac_rules.h"
 
 namespace lang {
 namespace platform {
 namespace {
+
+using mac::kNoObject;
+using mac::ObjectToken;
 
 constexpr ObjectToken kKeyboardCategory = 1;
 constexpr ObjectToken kOtherCategory = 2;
@@ -23,9 +29,7 @@ constexpr ObjectToken kFirstNameObject = 100;
 constexpr ObjectToken kOutsideNameObject = 99;
 
 struct ScriptedSource {
-  ObjectToken category = kOtherCategory;
-  std::optional<bool> selectCapable;
-  std::optional<bool> enabled;
+  mac::SourceProperties properties;
   ObjectToken name = kNoObject;
   std::string nameText;
 };
@@ -66,9 +70,9 @@ void LoadExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   onMainThread = wv::script::String(script, "thread") != "other";
   for (v8::Local<v8::Object> item : wv::script::Objects(script, "sources")) {
     ScriptedSource source;
-    source.category = CategoryToken(wv::script::String(item, "category"));
-    source.selectCapable = OptionalFlag(item, "selectCapable");
-    source.enabled = OptionalFlag(item, "enabled");
+    source.properties.category = CategoryToken(wv::script::String(item, "category"));
+    source.properties.selectCapable = OptionalFlag(item, "selectCapable");
+    source.properties.enabled = OptionalFlag(item, "enabled");
     if (std::optional<std::string> name = wv::script::String(item, "name")) {
       source.name = kFirstNameObject + sources.size();
       source.nameText = *name;
@@ -142,20 +146,11 @@ SourceList SourceList::Fetch() {
 
 size_t SourceList::Count() const { return state_->sources.size(); }
 
-ObjectToken SourceList::Category(size_t position) const {
-  return state_->sources[position].category;
+bool SourceList::IsSelectableKeyboard(size_t position) const {
+  return mac::IsSelectableKeyboard(state_->sources[position].properties, kKeyboardCategory);
 }
 
-std::optional<bool> SourceList::Flag(size_t position, SourceFlag flag) const {
-  const ScriptedSource& source = state_->sources[position];
-  return flag == SourceFlag::kSelectCapable ? source.selectCapable : source.enabled;
-}
-
-ObjectToken SourceList::LocalizedName(size_t position) const {
-  return state_->sources[position].name;
-}
-
-std::optional<std::string> SourceList::LocalizedNameText(size_t position) const {
+std::optional<std::string> SourceList::LocalizedName(size_t position) const {
   const ScriptedSource& source = state_->sources[position];
   if (source.name == kNoObject) return std::nullopt;
   return source.nameText;
@@ -176,9 +171,9 @@ CurrentKeyboardSource CurrentKeyboardSource::Fetch(const SourceList&) {
   return CurrentKeyboardSource(std::make_unique<State>(currentName));
 }
 
-ObjectToken CurrentKeyboardSource::LocalizedName() const { return state_->name; }
-
-ObjectToken KeyboardCategory() { return kKeyboardCategory; }
+bool CurrentKeyboardSource::IsAt(const SourceList& list, size_t position) const {
+  return mac::IsCurrent(list.state_->sources[position].name, state_->name);
+}
 
 bool ServiceUsableOnThisThread() { return onMainThread; }
 

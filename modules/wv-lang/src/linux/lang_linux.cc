@@ -1,8 +1,9 @@
 // Input sources on Linux: the keyboard groups of the X display in DISPLAY.
-// Each group is one enabled, select-capable keyboard source, in group order;
-// its name is the group's name as the server gives it, and the current
-// source is the locked group. Two groups of one layout share a name atom, so
-// a source is identified by its group index, not by its name.
+// Every XKB group is a keyboard layout the user can lock, so each is a
+// selectable keyboard source, in group order; its name is the group's name
+// as the server gives it, and the current source is the locked group. Two
+// groups of one layout share a name atom, so the current one is told by its
+// group index, never by its name.
 #include <utility>
 #include <vector>
 
@@ -11,13 +12,6 @@
 
 namespace lang {
 namespace platform {
-namespace {
-
-constexpr ObjectToken kKeyboardCategory = 1;
-
-ObjectToken GroupToken(size_t group) { return static_cast<ObjectToken>(group) + 1; }
-
-}  // namespace
 
 struct SourceList::State {
   x11::KeyboardSession session;
@@ -27,7 +21,7 @@ struct SourceList::State {
 };
 
 struct CurrentKeyboardSource::State {
-  ObjectToken name = kNoObject;
+  std::optional<size_t> lockedGroup;
 };
 
 SourceList::SourceList(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -39,16 +33,9 @@ SourceList SourceList::Fetch() { return SourceList(std::make_unique<State>()); }
 
 size_t SourceList::Count() const { return state_->groups ? state_->groups->count : 0; }
 
-ObjectToken SourceList::Category(size_t) const { return kKeyboardCategory; }
+bool SourceList::IsSelectableKeyboard(size_t) const { return true; }
 
-std::optional<bool> SourceList::Flag(size_t, SourceFlag) const { return true; }
-
-ObjectToken SourceList::LocalizedName(size_t position) const {
-  if (state_->groups->nameAtoms[position] == x11::xcb::kAtomNone) return kNoObject;
-  return GroupToken(position);
-}
-
-std::optional<std::string> SourceList::LocalizedNameText(size_t position) const {
+std::optional<std::string> SourceList::LocalizedName(size_t position) const {
   if (!state_->names) {
     const x11::KeyboardGroups& groups = *state_->groups;
     state_->names = state_->session.ReadNames(std::vector<x11::xcb::Atom>(
@@ -69,13 +56,13 @@ CurrentKeyboardSource::~CurrentKeyboardSource() = default;
 CurrentKeyboardSource CurrentKeyboardSource::Fetch(const SourceList& list) {
   auto state = std::make_unique<State>();
   const std::optional<x11::KeyboardGroups>& groups = list.state_->groups;
-  if (groups && groups->lockedGroup < groups->count) state->name = GroupToken(groups->lockedGroup);
+  if (groups && groups->lockedGroup < groups->count) state->lockedGroup = groups->lockedGroup;
   return CurrentKeyboardSource(std::move(state));
 }
 
-ObjectToken CurrentKeyboardSource::LocalizedName() const { return state_->name; }
-
-ObjectToken KeyboardCategory() { return kKeyboardCategory; }
+bool CurrentKeyboardSource::IsAt(const SourceList&, size_t position) const {
+  return state_->lockedGroup == position;
+}
 
 // XCB may be called from any thread; only the environment that loaded the
 // module calls it.

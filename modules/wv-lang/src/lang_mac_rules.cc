@@ -1,0 +1,14 @@
+#include "lang_mac_rules.h"
+
+namespace lang::mac {
+
+bool IsSelectableKeyboard(const SourceProperties& source, ObjectToken keyboardCategory) {
+  return source.category == keyboardCategory && source.selectCapable.value_or(false) &&
+         source.enabled.value_or(false);
+}
+
+bool IsCurrent(ObjectToken listedName, ObjectToken currentName) {
+  return currentName != kNoObject && listedName == currentName;
+}
+
+}  // namespace lang::mac
