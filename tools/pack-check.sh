@@ -68,14 +68,17 @@ import ast, os, re, sys
 modules_dir, module, listing_file = sys.argv[1:]
 frame_dir = os.path.join(modules_dir, 'wv-native-frame')
 
-def sources_in(node):
-    found = list(node.get('sources', []))
+# The values of a key in a gyp dict and in both branches of its conditions.
+def values_in(node, key):
+    found = list(node.get(key, []))
     for condition in node.get('conditions', []):
         for branch in condition[1:]:
-            found += sources_in(branch)
+            found += values_in(branch, key)
     return found
 
-def production_sources(module_dir):
+# The sources of binding.gyp's targets outside the test builds, and the
+# folders their includes are looked up in (gyp's own, not the commands').
+def production_build(module_dir):
     gyp = ast.literal_eval(open(os.path.join(module_dir, 'binding.gyp')).read())
     targets = list(gyp.get('targets', []))
     for condition in gyp.get('conditions', []):
@@ -83,25 +86,27 @@ def production_sources(module_dir):
             continue
         for branch in condition[1:]:
             targets += branch.get('targets', [])
-    found = sources_in(gyp.get('target_defaults', {}))
-    for target in targets:
-        found += sources_in(target)
-    return {os.path.normpath(os.path.join(module_dir, source)) for source in found}
+    nodes = [gyp.get('target_defaults', {})] + targets
+    inside = lambda path: os.path.normpath(os.path.join(module_dir, path))
+    sources = {inside(source) for node in nodes for source in values_in(node, 'sources')}
+    folders = [inside(folder) for node in nodes for folder in values_in(node, 'include_dirs') if not folder.startswith('<')]
+    return sources, [module_dir] + folders + [os.path.join(frame_dir, 'include')]
 
 INCLUDE = re.compile(r'^\s*#\s*(?:include|import)\s*([<"])([^>"]+)[>"]', re.M)
 
 # Files reached from the given ones by #include, themselves among them.
-def reached(files, module_dir):
+def reached(files, folders):
     seen, todo = set(), list(files)
     while todo:
         file = todo.pop()
         if file in seen:
             continue
         seen.add(file)
+        # A source binding.gyp names but the tree lacks is reported below.
+        if not os.path.isfile(file):
+            continue
         for kind, name in INCLUDE.findall(open(file, encoding='utf-8').read()):
-            folders = [os.path.dirname(file), module_dir, os.path.join(module_dir, 'src')] if kind == '"' else []
-            folders.append(os.path.join(frame_dir, 'include'))
-            for folder in folders:
+            for folder in ([os.path.dirname(file)] if kind == '"' else []) + folders:
                 candidate = os.path.normpath(os.path.join(folder, name))
                 if os.path.isfile(candidate):
                     todo.append(candidate)
@@ -109,8 +114,8 @@ def reached(files, module_dir):
     return seen
 
 def used_by(name):
-    folder = os.path.join(modules_dir, name)
-    return reached(production_sources(folder), folder)
+    sources, folders = production_build(os.path.join(modules_dir, name))
+    return reached(sources, folders)
 
 module_dir = os.path.join(modules_dir, module)
 used = used_by(module)
@@ -141,7 +146,9 @@ gyp = ast.literal_eval(open(os.path.join(module_dir, 'binding.gyp')).read())
 if gyp.get('variables', {}).get('wv_test_builds%') != 0:
     problems.append('binding.gyp: the test builds are not off by default (wv_test_builds%: 0)')
 for needed in sorted(used):
-    if needed not in shipped:
+    if not os.path.isfile(needed):
+        problems.append(f'{os.path.relpath(needed, modules_dir)}: named by binding.gyp, missing from the tree')
+    elif needed not in shipped:
         problems.append(f'{os.path.relpath(needed, modules_dir)}: used by the production build, not in the tarball')
 for entry in ['package.json', 'README.md', 'index.js', 'index.d.ts', 'binding.gyp', 'frame/index.js', 'frame/build.js']:
     if f'package/{entry}' not in listing:
