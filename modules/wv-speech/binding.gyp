@@ -18,6 +18,7 @@
     'sources': [
       'src/bindings.cc',
       'cpp/logger/logger.cc',
+      'cpp/logger/line_queue.cc',
       'lib/cpp/stringutil/stringutil.cc',
     ],
     'xcode_settings': {

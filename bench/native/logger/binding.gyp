@@ -3,7 +3,11 @@
     {
       'target_name': 'logger_lines',
       # The bridge itself, compiled from the module's source as it stands.
-      'sources': ['logger_lines.cc', '../../../modules/wv-speech/cpp/logger/logger.cc'],
+      'sources': [
+        'logger_lines.cc',
+        '../../../modules/wv-speech/cpp/logger/logger.cc',
+        '../../../modules/wv-speech/cpp/logger/line_queue.cc',
+      ],
       'include_dirs': [
         '..',
         '../../../modules/wv-speech',

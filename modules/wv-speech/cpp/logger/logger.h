@@ -1,7 +1,8 @@
 // The logger bridge: log lines from native code, on any thread, to the
 // JavaScript function attached with attachLogger. Lines of the attaching
 // thread are delivered at once; lines of other threads are queued with the
-// prefix "(async) " and delivered on the attaching thread by its event loop.
+// prefix "(async) " (line_queue.h) and delivered on the attaching thread by
+// its event loop.
 #ifndef MODULES_WV_SPEECH_CPP_LOGGER_LOGGER_H_
 #define MODULES_WV_SPEECH_CPP_LOGGER_LOGGER_H_
 
@@ -9,11 +10,9 @@
 #include <uv.h>
 
 #include <atomic>
-#include <mutex>
-#include <queue>
-#include <string>
 #include <thread>
-#include <utility>
+
+#include "cpp/logger/line_queue.h"
 
 namespace logger {
 
@@ -24,13 +23,6 @@ extern v8::Persistent<v8::Function> logger;
 // ordering, so a thread that sees it also sees initialThreadId and async.
 extern std::atomic<bool> initialized;
 extern std::thread::id initialThreadId;
-// Unreferenced: it never keeps an otherwise idle process alive.
-extern uv_async_t async;
-// Guards asyncQueue; never held while JavaScript runs. Both refer to objects
-// that are never destroyed: a native thread may still be logging while the
-// process exits and runs the destructors of static objects.
-extern std::mutex& asyncMutex;
-extern std::queue<std::pair<int, std::string>*>& asyncQueue;
 
 // Any thread. `text` is NUL-terminated UTF-8, copied before Log returns.
 // Dropped while no logging function is attached.

@@ -1,6 +1,7 @@
 // Test builds only: native code that logs, on the JavaScript thread and on
 // threads of its own, so that the bridge's paths show through JavaScript.
 #include <wv/frame.h>
+#include <wv/immortal.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -68,9 +69,9 @@ void LogInTurnsExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   JoinAll(&threads);
 }
 
-// Never destroyed: a process may exit while the flood still logs, and
-// destroying a joinable std::thread ends the process with std::terminate.
-std::vector<std::thread>& flood = *new std::vector<std::thread>();
+// A process may exit while the flood still logs, and destroying a joinable
+// std::thread ends the process with std::terminate.
+const wv::Immortal<std::vector<std::thread>> flood;
 
 // startFlood(threads, lines): thread k logs "t<k> <j>" at level k for j from
 // 0, all threads at once, while JavaScript goes on; joinFlood() joins them.
@@ -78,13 +79,13 @@ void StartFloodExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   const int threadCount = IntArgument(info, 0);
   const int lineCount = IntArgument(info, 1);
   for (int k = 0; k < threadCount; ++k) {
-    flood.emplace_back([k, lineCount] {
+    flood->emplace_back([k, lineCount] {
       for (int j = 0; j < lineCount; ++j) Log(k, LineText(k, j).c_str());
     });
   }
 }
 
-void JoinFloodExport(const v8::FunctionCallbackInfo<v8::Value>&) { JoinAll(&flood); }
+void JoinFloodExport(const v8::FunctionCallbackInfo<v8::Value>&) { JoinAll(&*flood); }
 
 void InitializedExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   info.GetReturnValue().Set(Initialized());
