@@ -1,70 +1,115 @@
-// The logger bridge's queue under ThreadSanitizer: many threads log while the
-// event loop drains, the attaching thread logs too, and the environment is
-// torn down while threads are still logging. Every line must arrive once,
-// each thread's lines in order, and nothing may race.
+// The logger bridge's queue under ThreadSanitizer, built from the module's
+// own cpp/logger/line_queue.cc with libuv and real threads, the way the
+// bridge's V8 edge (logger.cc) drives it: the loop's async callback delivers
+// one drain turn. Three phases, each line numbered by its thread:
+//   - 16 threads log while the loop drains: every line arrives once, each
+//     thread's in order;
+//   - a backlog far larger than one turn, queued before the loop runs: it
+//     arrives whole, over the turns the bound allows, each turn signalling
+//     the next;
+//   - the environment's end (the queue closed, then its handle) while 16
+//     threads keep logging: their later lines are dropped and none touches
+//     the closed handle.
+// Nothing may race. run.sh then removes each lock of the queue in turn and
+// expects a report for every one.
 #include <uv.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "cpp/logger/logger.h"
-#include "fake_v8.h"
+#include "cpp/logger/line_queue.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kThreads = 16;
 constexpr int kLines = 20000;
+constexpr int kBacklogThreads = 4;
+constexpr int kBacklogLines = 3 * static_cast<int>(logger::kMaxLinesPerTurn);
 constexpr char kPrefix[] = "(async) ";
+// No phase should come near this; past it the drain is taken to be stuck.
+constexpr std::chrono::seconds kPhaseBound{120};
 
+// What the loop's thread has received in the running phase.
 struct Tally {
-  std::vector<int> next = std::vector<int>(kThreads, 0);
+  explicit Tally(int threads) : next(threads, 0) {}
+  std::vector<int> next;
   long delivered = 0;
-  long direct = 0;
   long faults = 0;
+  int turns = 0;
 };
 
-Tally tally;
-// Lines of the teardown phase are only counted: their order was shown.
-bool countOnly = false;
-long countedAfter = 0;
+Tally* tally = nullptr;
 
-void Record(const std::vector<const fake::JsValue*>& arguments) {
-  if (countOnly) {
-    ++countedAfter;
-    return;
-  }
-  const int level = static_cast<int>(arguments.at(0)->number);
-  const std::string& text = arguments.at(1)->text;
-  if (text.rfind(kPrefix, 0) != 0) {
-    ++tally.direct;
-    return;
-  }
+void Record(const logger::Line& line) {
+  const std::string& text = line.second;
   int thread = -1;
-  int line = -1;
-  if (std::sscanf(text.c_str() + sizeof(kPrefix) - 1, "t%d %d", &thread, &line) != 2 ||
-      thread != level || thread < 0 || thread >= kThreads || line != tally.next[thread]) {
-    if (++tally.faults <= 10) std::fprintf(stderr, "out of order: %d %s\n", level, text.c_str());
+  int number = -1;
+  const bool read = text.rfind(kPrefix, 0) == 0 && std::sscanf(text.c_str() + sizeof(kPrefix) - 1,
+                                                               "t%d %d", &thread, &number) == 2;
+  if (!read || thread != line.first || thread < 0 ||
+      thread >= static_cast<int>(tally->next.size()) || number != tally->next[thread]) {
+    if (++tally->faults <= 10)
+      std::fprintf(stderr, "out of order: %d %s\n", line.first, text.c_str());
     return;
   }
-  ++tally.delivered;
-  tally.next[thread] = line + 1;
+  ++tally->delivered;
+  tally->next[thread] = number + 1;
+}
+
+// As logger.cc's AsyncCallbackHandler, with Record for the JavaScript call.
+void OnDrain(uv_async_t*) {
+  ++tally->turns;
+  logger::DrainTurn(Record);
+}
+
+void LogLine(int thread, int number) {
+  logger::Enqueue(thread, ("t" + std::to_string(thread) + " " + std::to_string(number)).c_str());
 }
 
 void LogLines(int thread, int lines) {
-  for (int j = 0; j < lines; ++j) {
-    logger::Log(thread, ("t" + std::to_string(thread) + " " + std::to_string(j)).c_str());
-  }
+  for (int j = 0; j < lines; ++j) LogLine(thread, j);
 }
 
-// The loop's thread logs on the direct path between drain turns.
-void OnTimer(uv_timer_t* timer) {
-  logger::Log(-1, "from the JavaScript thread");
-  if (tally.delivered + tally.faults == long{kThreads} * kLines) uv_timer_stop(timer);
+std::vector<std::thread> StartLogging(int threads, int lines) {
+  std::vector<std::thread> started;
+  for (int k = 0; k < threads; ++k) started.emplace_back(LogLines, k, lines);
+  return started;
+}
+
+void JoinAll(std::vector<std::thread>* threads) {
+  for (std::thread& thread : *threads) thread.join();
+  threads->clear();
+}
+
+// Runs the loop until `expected` lines have arrived or the bound has passed.
+bool RunUntilDelivered(uv_loop_t* loop, long expected) {
+  struct Wait {
+    long expected;
+    Clock::time_point giveUp;
+    bool timedOut = false;
+  } wait{expected, Clock::now() + kPhaseBound};
+  uv_timer_t timer;
+  uv_timer_init(loop, &timer);
+  timer.data = &wait;
+  uv_timer_start(
+      &timer,
+      [](uv_timer_t* t) {
+        auto* w = static_cast<Wait*>(t->data);
+        w->timedOut = Clock::now() >= w->giveUp;
+        if (w->timedOut || tally->delivered + tally->faults >= w->expected) uv_timer_stop(t);
+      },
+      1, 1);
+  uv_run(loop, UV_RUN_DEFAULT);
+  uv_close(reinterpret_cast<uv_handle_t*>(&timer), nullptr);
+  uv_run(loop, UV_RUN_NOWAIT);
+  return !wait.timedOut;
 }
 
 int Fail(const char* what) {
@@ -72,56 +117,76 @@ int Fail(const char* what) {
   return 1;
 }
 
+bool AllArrived(const Tally& received, int lines) {
+  if (received.faults != 0) return false;
+  for (int next : received.next) {
+    if (next != lines) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main() {
-  fake::Start();
   uv_loop_t* loop = uv_default_loop();
-  const fake::JsValue* function = fake::NewFunction(Record);
-  {
-    fake::CallInfo call({function});
-    v8::HandleScope scope(fake::GetIsolate());
-    logger::AttachLoggerExport(call.info());
-  }
-  if (!logger::Initialized()) return Fail("the logger did not attach");
+  if (!logger::OpenQueue(loop, OnDrain)) return Fail("the queue did not open");
 
-  // Every line once and in order, while the loop drains and its own thread
-  // logs on the direct path.
-  std::vector<std::thread> threads;
-  for (int k = 0; k < kThreads; ++k) threads.emplace_back(LogLines, k, kLines);
-  uv_timer_t timer;
-  uv_timer_init(loop, &timer);
-  uv_timer_start(&timer, OnTimer, 1, 1);
-  uv_run(loop, UV_RUN_DEFAULT);
-  for (std::thread& thread : threads) thread.join();
-  threads.clear();
-  if (tally.faults != 0) return Fail("lines out of order");
-  for (int k = 0; k < kThreads; ++k) {
-    if (tally.next[k] != kLines) return Fail("lines missing");
-  }
-  if (tally.direct == 0) return Fail("no line on the direct path");
+  Tally flow(kThreads);
+  tally = &flow;
+  std::vector<std::thread> threads = StartLogging(kThreads, kLines);
+  const bool flowed = RunUntilDelivered(loop, long{kThreads} * kLines);
+  JoinAll(&threads);
+  if (!flowed) return Fail("lines still missing at the bound");
+  if (!AllArrived(flow, kLines)) return Fail("lines lost, repeated or out of order");
 
-  // Teardown while threads still log: later lines are dropped, none may
-  // touch the closed handle.
-  countOnly = true;
+  Tally backlog(kBacklogThreads);
+  tally = &backlog;
+  threads = StartLogging(kBacklogThreads, kBacklogLines);
+  JoinAll(&threads);
+  const long backlogLines = long{kBacklogThreads} * kBacklogLines;
+  if (!RunUntilDelivered(loop, backlogLines)) return Fail("the backlog did not drain");
+  if (!AllArrived(backlog, kBacklogLines))
+    return Fail("backlog lines lost, repeated or out of order");
+  const long fewestTurns = backlogLines / static_cast<long>(logger::kMaxLinesPerTurn);
+  if (backlog.turns < fewestTurns) return Fail("a drain turn went past its bound");
+
+  // Teardown while threads still log, in the order the environment's
+  // cleanup hook takes: the queue closes, then its handle.
+  Tally teardown(kThreads);
+  tally = &teardown;
   std::atomic<bool> stop{false};
   for (int k = 0; k < kThreads; ++k) {
     threads.emplace_back([&stop, k] {
-      while (!stop.load()) LogLines(k, 100);
+      for (int j = 0; !stop.load(); ++j) LogLine(k, j);
     });
   }
+  uv_timer_t timer;
+  uv_timer_init(loop, &timer);
   uv_timer_start(
       &timer, [](uv_timer_t* t) { uv_timer_stop(t); }, 20, 0);
   uv_run(loop, UV_RUN_DEFAULT);
-  fake::RunCleanupHooks();
+  logger::CloseQueue();
+  bool closed = false;
+  logger::async.data = &closed;
+  uv_close(reinterpret_cast<uv_handle_t*>(&logger::async),
+           [](uv_handle_t* handle) { *static_cast<bool*>(handle->data) = true; });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   stop = true;
-  for (std::thread& thread : threads) thread.join();
+  JoinAll(&threads);
   uv_close(reinterpret_cast<uv_handle_t*>(&timer), nullptr);
   uv_run(loop, UV_RUN_DEFAULT);
-  if (!fake::CleanupFinished()) return Fail("the teardown's close did not complete");
+  if (!closed) return Fail("the queue's handle did not close");
   if (uv_loop_close(loop) != 0) return Fail("a handle was left open on the loop");
-  std::printf("logger harness: %ld lines from %d threads, each once and in order; %ld direct\n",
-              tally.delivered, kThreads, tally.direct);
+  {
+    std::lock_guard<std::mutex> lock(*logger::asyncMutex);
+    if (!logger::asyncQueue->empty()) return Fail("lines were queued after the close");
+  }
+  if (teardown.faults != 0) return Fail("lines before the close lost, repeated or out of order");
+  if (teardown.delivered == 0) return Fail("nothing arrived before the close");
+
+  std::printf(
+      "logger harness: %ld lines from %d threads and a backlog of %ld over %d turns, each once and "
+      "in order; %ld before a close that %d threads logged through\n",
+      flow.delivered, kThreads, backlogLines, backlog.turns, teardown.delivered, kThreads);
   return 0;
 }

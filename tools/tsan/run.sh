@@ -1,8 +1,15 @@
 #!/bin/sh
 # Builds the two threaded paths with ThreadSanitizer, each with the units the
-# modules build (the logger bridge; the drive reader's request, pass and
-# Linux provider) linked against libuv and a stand-in for the V8 and Node
-# calls they make, and runs them. Any report fails the run.
+# modules build, and runs them. Any report fails the run.
+#   - The logger bridge's queue (wv-speech cpp/logger/line_queue.cc), which
+#     includes no V8, NAN or Node header: built with libuv and real threads
+#     alone, no V8 or Node include folder given. Then every lock of the queue
+#     is removed in turn, one copy of the unit each, and ThreadSanitizer must
+#     report a data race for every copy: the harness reaches each lock's
+#     section from two threads at once, so a lock it no longer needs is one
+#     it no longer tests.
+#   - The drive reader's request, pass and Linux provider, linked against
+#     libuv and a stand-in for the V8 and Node calls they make.
 #   tools/tsan/run.sh
 set -eu
 
@@ -15,8 +22,9 @@ node_include=$(node -p "require('path').join(process.execPath, '..', '..', 'incl
 [ -f "$node_include/node.h" ] || node_include=/usr/include/node
 nan_include=$(cd "$repo" && node -p "require('path').dirname(require.resolve('nan/nan.h'))")
 
-flags="-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=thread -fno-strict-aliasing
-  -Wall -Wextra -isystem $node_include -isystem $nan_include -I$modules/wv-native-frame/include"
+tsan_flags="-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=thread -fno-strict-aliasing
+  -Wall -Wextra -I$modules/wv-native-frame/include"
+flags="$tsan_flags -isystem $node_include -isystem $nan_include"
 
 # The drive reader's sources as its Linux fixture build lists them, without
 # the JavaScript bindings and the fixture's own provider: the harness is both.
@@ -33,9 +41,11 @@ PY
 [ -n "$drive_sources" ] || { echo "tsan: no fixture target in the drive reader's binding.gyp" >&2; exit 1; }
 
 mkdir -p "$work"
+queue=$modules/wv-speech/cpp/logger/line_queue.cc
 # shellcheck disable=SC2086 # word splitting of the flag lists is meant
-$cxx $flags -I"$modules/wv-speech" -o "$work/logger_harness" \
-  "$here/logger_harness.cc" "$here/fake_v8.cc" "$modules/wv-speech/cpp/logger/logger.cc" -luv
+$cxx $tsan_flags -I"$modules/wv-speech" -c -o "$work/logger_harness.o" "$here/logger_harness.cc"
+# shellcheck disable=SC2086
+$cxx $tsan_flags -I"$modules/wv-speech" -o "$work/logger_harness" "$work/logger_harness.o" "$queue" -luv
 # shellcheck disable=SC2086
 (cd "$modules/wv-drive-reader" && $cxx $flags -Isrc -o "$work/drive_harness" \
   "$here/drive_harness.cc" "$here/fake_v8.cc" $drive_sources -luv -ldl)
@@ -46,4 +56,32 @@ $cxx -std=c++20 -O1 -Wall -Wextra -o "$work/wv_statfs_query" "$modules/wv-drive-
 
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 "$work/logger_harness"
+
+# The queue without one of its locks, each in turn: a copy of the unit in the
+# scratch folder, whose include of its header resolves as the real one's.
+locks=$(grep -c 'std::lock_guard<std::mutex> lock(\*asyncMutex);' "$queue" || true)
+[ "$locks" -gt 0 ] || { echo "tsan: no lock found in $queue" >&2; exit 1; }
+lock=1
+while [ "$lock" -le "$locks" ]; do
+  unlocked=$work/line_queue_without_lock_$lock.cc
+  awk -v lock="$lock" '/std::lock_guard<std::mutex> lock\(\*asyncMutex\);/ && ++seen == lock { next } { print }' \
+    "$queue" >"$unlocked"
+  # shellcheck disable=SC2086
+  $cxx $tsan_flags -I"$modules/wv-speech" -o "$work/logger_harness_without_lock" \
+    "$work/logger_harness.o" "$unlocked" -luv
+  # The function the lock stands in, for the report.
+  where=$(awk -v lock="$lock" '/^[A-Za-z].*\) \{$/ { name = $0 }
+    /std::lock_guard<std::mutex> lock\(\*asyncMutex\);/ && ++seen == lock {
+      sub(/\(.*/, "", name); n = split(name, words, " "); print words[n]; exit }' "$queue")
+  status=0
+  "$work/logger_harness_without_lock" >"$work/without_lock_$lock.log" 2>&1 || status=$?
+  if [ "$status" -ne 66 ] || ! grep -q 'WARNING: ThreadSanitizer: data race' "$work/without_lock_$lock.log"; then
+    echo "tsan: without the lock in $where of line_queue.cc, no race was reported (exit $status)" >&2
+    tail -n 20 "$work/without_lock_$lock.log" >&2
+    exit 1
+  fi
+  echo "tsan: without the lock in $where of the logger queue, a data race is reported"
+  lock=$((lock + 1))
+done
+
 "$work/drive_harness"
