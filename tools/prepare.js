@@ -14,10 +14,12 @@ const path = require('node:path');
 const root = path.join(__dirname, '..');
 
 // The lock file's entries under node_modules/ that are absent, or present at
-// another version than the one locked.
+// another version than the one locked, and the commands of the top-level
+// packages and workspaces that have no link in node_modules/.bin.
 function missingDependencies(rootDir = root) {
   const lock = JSON.parse(fs.readFileSync(path.join(rootDir, 'package-lock.json'), 'utf8'));
-  return Object.entries(lock.packages)
+  const entries = Object.entries(lock.packages);
+  const packages = entries
     .filter(([where]) => where.startsWith('node_modules/'))
     .filter(([where, entry]) => {
       const manifest = path.join(rootDir, where, 'package.json');
@@ -26,6 +28,13 @@ function missingDependencies(rootDir = root) {
       return JSON.parse(fs.readFileSync(manifest, 'utf8')).version !== entry.version;
     })
     .map(([where]) => where.slice('node_modules/'.length));
+  const topLevel = ([where]) => where !== '' && where.lastIndexOf('node_modules/') <= 0;
+  const commands = entries
+    .filter((entry) => topLevel(entry) && entry[1].bin)
+    .flatMap(([, entry]) => Object.keys(entry.bin))
+    .filter((name) => !fs.existsSync(path.join(rootDir, 'node_modules', '.bin', name)))
+    .map((name) => `.bin/${name}`);
+  return [...packages, ...commands];
 }
 
 function workspaces(rootDir = root) {
