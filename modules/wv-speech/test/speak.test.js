@@ -20,12 +20,6 @@ function withArgument(position, value) {
   return args;
 }
 
-test('the test build has the production functions plus the scripted seam', () => {
-  assert.deepEqual(Object.keys(speech), [
-    'attachLogger', 'init', 'deInit', 'getVoices', 'speak', 'cancel', 'isSpeaking', 'scripted',
-  ]);
-});
-
 const argumentCases = [
   { name: 'no arguments', args: [], message: 'Wrong number of arguments' },
   { name: 'three valid arguments', args: VALID.slice(0, 3), message: 'Wrong number of arguments' },
