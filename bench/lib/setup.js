@@ -147,8 +147,10 @@ function buildNative(log) {
       ),
     // The drive reader's own query units and its helper, from its sources.
     queryStart: () => {
-      const drives = path.join(paths.modulesDir, 'wv-drive-reader', 'src');
-      const cxx = ['-std=c++20', '-O2', '-Wall', '-Wextra'];
+      const drives = path.join(paths.modulesDir, 'wv-drive-reader', 'src', 'linux');
+      // Both ends use the frame's descriptor owner.
+      const frame = `-I${path.join(paths.modulesDir, 'wv-native-frame', 'include')}`;
+      const cxx = ['-std=c++20', '-O2', '-Wall', '-Wextra', frame];
       return (
         compile('g++', [...cxx, path.join(drives, 'statfs_query_main.cc')], paths.queryHelperProgram) ||
         compile(
@@ -156,7 +158,6 @@ function buildNative(log) {
           [
             ...cxx,
             `-I${drives}`,
-            `-I${path.join(paths.modulesDir, 'wv-native-frame', 'include')}`,
             'native/query_start/query_start_bench.cc',
             ...['filesystem_query.cc', 'query_helper.cc'].map((file) => path.join(drives, file)),
             '-ldl',

@@ -29,11 +29,12 @@
     {
       'target_name': 'wv_drive_reader',
       'sources': [
-        'src/bindings.cc', 'src/reader.cc', 'src/request.cc', 'src/reader_thread.cc',
+        'src/bindings.cc', 'src/reader.cc', 'src/request.cc', 'src/delivery.cc',
+        'src/reader_thread.cc',
       ],
       'conditions': [
         ['OS=="mac"', {
-          'sources': ['src/reader_mac.mm'],
+          'sources': ['src/reader_mac.mm', 'src/reader_mac_rules.cc'],
           'link_settings': {
             'libraries': [
               '$(SDKROOT)/System/Library/Frameworks/Foundation.framework',
@@ -44,10 +45,11 @@
         }],
         ['OS=="linux"', {
           'sources': [
-            'src/mountinfo.cc', 'src/query_route.cc', 'src/filesystem_query.cc',
-            'src/query_helper.cc', 'src/linux_files.cc', 'src/block_disk.cc',
-            'src/volume_label.cc', 'src/mount_facts.cc', 'src/reader_linux.cc',
-            'src/reader_linux_system.cc',
+            'src/linux/mountinfo.cc', 'src/linux/query_route.cc',
+            'src/linux/filesystem_query.cc', 'src/linux/query_helper.cc',
+            'src/linux/linux_files.cc', 'src/linux/block_disk.cc', 'src/linux/volume_label.cc',
+            'src/linux/mount_facts.cc', 'src/linux/reader_linux.cc',
+            'src/linux/reader_linux_system.cc',
           ],
           'dependencies': ['wv_statfs_query'],
           'libraries': ['-ldl'],
@@ -62,16 +64,18 @@
         # (filesystem_query.h), found next to the .node files; no Node in it.
         'target_name': 'wv_statfs_query',
         'type': 'executable',
-        'sources': ['src/statfs_query_main.cc'],
+        'sources': ['src/linux/statfs_query_main.cc'],
       }],
     }],
     ['wv_test_builds==1', {
       'targets': [
         {
-          # Test build: the scripted platform instead of the system's.
+          # Test build: the scripted platform, standing for macOS's, instead of
+          # the system's.
           'target_name': 'wv_drive_reader_scripted',
           'sources': [
-            'src/bindings.cc', 'src/reader.cc', 'src/request.cc', 'src/reader_scripted.cc',
+            'src/bindings.cc', 'src/reader.cc', 'src/request.cc', 'src/delivery.cc',
+            'src/reader_scripted.cc', 'src/reader_mac_rules.cc',
           ],
         },
       ],
@@ -81,11 +85,12 @@
         # Test build: the Linux provider over a fixture tree that the test names.
         'target_name': 'wv_drive_reader_fixture',
         'sources': [
-          'src/bindings.cc', 'src/reader.cc', 'src/request.cc', 'src/reader_thread.cc',
-          'src/mountinfo.cc', 'src/query_route.cc', 'src/filesystem_query.cc',
-          'src/query_helper.cc', 'src/linux_files.cc', 'src/block_disk.cc',
-          'src/volume_label.cc', 'src/mount_facts.cc', 'src/reader_linux.cc',
-          'src/reader_linux_fixture.cc',
+          'src/bindings.cc', 'src/reader.cc', 'src/request.cc', 'src/delivery.cc',
+          'src/reader_thread.cc', 'src/linux/mountinfo.cc', 'src/linux/query_route.cc',
+          'src/linux/filesystem_query.cc', 'src/linux/query_helper.cc',
+          'src/linux/linux_files.cc', 'src/linux/block_disk.cc', 'src/linux/volume_label.cc',
+          'src/linux/mount_facts.cc', 'src/linux/reader_linux.cc',
+          'src/linux/reader_linux_fixture.cc',
         ],
         'dependencies': ['wv_statfs_query'],
         'libraries': ['-ldl'],

@@ -24,7 +24,7 @@ sources_of() {
       echo "-I$repo/modules/wv-speech $repo/modules/wv-speech/lib/cpp/stringutil/stringutil.cc" ;;
     key_reader) echo "-I$repo/modules/wv-lang/src $repo/modules/wv-lang/src/key.cc" ;;
     mountinfo)
-      echo "-I$repo/modules/wv-drive-reader/src $repo/modules/wv-drive-reader/src/mountinfo.cc" ;;
+      echo "-I$repo/modules/wv-drive-reader/src/linux $repo/modules/wv-drive-reader/src/linux/mountinfo.cc" ;;
     *) echo "unknown fuzz target: $1" >&2; exit 2 ;;
   esac
 }

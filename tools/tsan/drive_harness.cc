@@ -1,99 +1,140 @@
-// The drive reader's worker and its delivery under ThreadSanitizer: passes
-// over the Linux provider (network shares of a scratch tree, each file-system
-// query in the query helper, some queries given up on at once) run back to
-// back; each callback calls readDrives again (ignored) and asks for the next
-// pass from a tick; at the end the environment is torn down while a pass
-// still runs. Each accepted request must be delivered exactly once, and
-// nothing may race.
-#include <unistd.h>
+// The drive reader's pass and the hand-over of its records under
+// ThreadSanitizer, built from the module's own units (the pass, the delivery,
+// the worker thread's start, the Linux provider) with libuv and real threads,
+// and no V8 or Node header. The harness plays the part the module's V8 edge
+// (request.cc) plays on the loop's thread: one request at a time, its pass
+// started with StartPass, its records taken when the delivery signals, and at
+// the end the environment's teardown, which closes the delivery and then its
+// handle.
+//
+// Passes over the Linux provider (network shares of a scratch tree, each
+// file-system query in the query helper, every third pass giving up on its
+// queries at once, so reapers finish while later passes run) run back to
+// back, each asked for from a timer turn after the previous delivery. Each
+// accepted request must be delivered exactly once, with one record per share.
+// Then a pass is started and the environment torn down while it runs: the
+// pass must deliver nowhere, and touch nothing the teardown closed. With the
+// argument "empty", that last pass finds no volume, so that nothing but its
+// signal meets the teardown.
+//
+// Nothing may race. run.sh also removes each lock of the delivery in turn and
+// expects ThreadSanitizer to report the race each one prevents: the pass's
+// append or signal against the teardown's close.
 #include <uv.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 
-#include "fake_v8.h"
+#include "delivery.h"
+#include "linux/reader_linux.h"
+#include "platform.h"
 #include "reader.h"
-#include "reader_linux.h"
 
 namespace {
 
 constexpr int kShares = 4;
 constexpr int kRequests = 300;
-// Every third pass gives its queries no time at all: their helper threads
-// answer after the pass has moved on.
+// Every third pass gives its queries no time at all: their reapers wait for
+// the helpers after the pass has moved on.
 constexpr int kImpatientEvery = 3;
 
-std::string root;
-// Written on the JavaScript thread only between passes, read by the pass:
-// the start of a pass's thread orders the two.
+std::string sharesRoot;
+std::string emptyRoot;
+// Written on the loop's thread only between passes, read by the pass: the
+// start of a pass's thread orders the two.
+std::string passRoot;
 std::chrono::milliseconds queryTimeout{5000};
 std::atomic<int> passesStarted{0};
 std::atomic<int> passesEnded{0};
+// The last pass waits for the teardown before it visits a volume, so that its
+// appends and its signal come after the close. Relaxed: the wait orders
+// nothing for ThreadSanitizer, which so sees the pass and the teardown meet
+// only through the delivery's own lock.
+std::atomic<bool> waitForTeardown{false};
+std::atomic<bool> tornDown{false};
 
+uv_timer_t nextRequest;
+bool requestInProcess = false;
+bool closeCompleted = false;
 int requests = 0;
 int deliveries = 0;
 int faults = 0;
-const fake::JsValue* deliver = nullptr;
+
+uv_handle_t* AsyncHandle() { return reinterpret_cast<uv_handle_t*>(&reader::async); }
 
 void Check(bool holds, const char* what) {
   if (!holds && ++faults <= 10) std::fprintf(stderr, "drive harness: %s\n", what);
 }
 
+// As a readDrives call: ignored while a request is in progress.
 void Request() {
-  v8::HandleScope scope(fake::GetIsolate());
-  fake::CallInfo call({deliver});
-  reader::ReadDrives(fake::GetIsolate(), call.info());
-}
-
-void StartPass() {
+  if (requestInProcess) return;
+  requestInProcess = true;
   queryTimeout = std::chrono::milliseconds(requests % kImpatientEvery == 0 ? 0 : 5000);
   ++requests;
-  Request();
+  uv_ref(AsyncHandle());
+  reader::StartPass();
 }
 
-void OnDelivery(const std::vector<const fake::JsValue*>& arguments) {
-  ++deliveries;
-  Check(deliveries == requests, "a delivery without its own accepted request");
-  const fake::JsValue* records = arguments.at(0);
-  Check(records->elements.size() == kShares, "not one record per share");
-  for (size_t i = 0; i < records->elements.size(); ++i) {
-    const fake::JsValue* record = records->elements[i];
-    Check(fake::PropertyText(record, "path") == "/mnt/share" + std::to_string(i), "path");
-    const fake::JsValue* hasError = fake::Property(record, "hasError");
-    Check(hasError && hasError->kind == fake::JsValue::Kind::kBoolean, "hasError");
-    if (hasError && hasError->flag) {
-      Check(fake::PropertyText(record, "error").find("did not answer") != std::string::npos,
+void RequestFromTimer(uv_timer_t*) { Request(); }
+
+void CheckRecords(const reader::ResponseList& records) {
+  Check(records.size() == kShares, "not one record per share");
+  for (size_t i = 0; i < records.size(); ++i) {
+    const reader::driveInfo& record = *records[i];
+    Check(record.path == "/mnt/share" + std::to_string(i), "path");
+    if (record.hasError) {
+      Check(record.error.find("did not answer") != std::string::npos,
             "an error other than the query's timeout");
     } else {
-      Check(fake::PropertyText(record, "description") == "share" + std::to_string(i),
-            "description");
+      Check(record.description == "share" + std::to_string(i), "description");
     }
   }
-  // Inside the callback the request is still being delivered: ignored.
-  Request();
-  if (deliveries < kRequests) fake::QueueTick(StartPass);
 }
 
-void MakeTree() {
+void OnSignal(uv_async_t*) {
+  reader::ResponseList records = reader::TakeRecords();
+  ++deliveries;
+  Check(requestInProcess, "a delivery without a request in progress");
+  Check(deliveries == requests, "a delivery without its own accepted request");
+  CheckRecords(records);
+  // While the request is being delivered, another is ignored.
+  Request();
+  Check(requests == deliveries, "a request accepted while one was being delivered");
+  requestInProcess = false;
+  uv_unref(AsyncHandle());
+  if (deliveries < kRequests) uv_timer_start(&nextRequest, RequestFromTimer, 0, 0);
+}
+
+void OnClosed(uv_handle_t*) { closeCompleted = true; }
+
+// What the environment's cleanup hook does with the delivery's handle.
+void TearDown() {
+  reader::CloseDelivery();
+  uv_close(AsyncHandle(), OnClosed);
+}
+
+std::string MakeTree(int shares) {
   std::string folder = (std::filesystem::temp_directory_path() / "wv-tsan-drive-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) std::abort();
-  root = folder;
   std::string mountinfo;
-  for (int i = 0; i < kShares; ++i) {
+  for (int i = 0; i < shares; ++i) {
     const std::string share = "/mnt/share" + std::to_string(i);
-    std::filesystem::create_directories(root + share);
+    std::filesystem::create_directories(folder + share);
     mountinfo += std::to_string(100 + i) + " 1 0:" + std::to_string(200 + i) + " / " + share +
                  " rw - nfs host:/share" + std::to_string(i) + " rw\n";
   }
-  std::filesystem::create_directories(root + "/proc/self");
-  std::ofstream(root + "/proc/self/mountinfo") << mountinfo;
+  std::filesystem::create_directories(folder + "/proc/self");
+  std::ofstream(folder + "/proc/self/mountinfo") << mountinfo;
+  return folder;
 }
 
 int Fail(const char* what) {
@@ -103,12 +144,15 @@ int Fail(const char* what) {
 
 }  // namespace
 
-// The harness's provider: the Linux one over the scratch tree.
+// The harness's provider: the Linux one over a scratch tree.
 namespace reader::platform {
 
 void ForEachMountedVolume(const std::function<void(Volume&)>& visit) {
   ++passesStarted;
-  linuxfs::System system{root, queryTimeout};
+  if (waitForTeardown.load(std::memory_order_relaxed)) {
+    while (!tornDown.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  linuxfs::System system{passRoot, queryTimeout};
   // The scratch tree's shares are folders, not mounts.
   system.mountPointsAreFolders = true;
   linuxfs::ForEachVolume(system, visit);
@@ -117,15 +161,19 @@ void ForEachMountedVolume(const std::function<void(Volume&)>& visit) {
 
 }  // namespace reader::platform
 
-int main() {
-  fake::Start();
-  MakeTree();
+int main(int argc, char** argv) {
+  const bool emptyLastPass = argc > 1 && std::strcmp(argv[1], "empty") == 0;
+  sharesRoot = MakeTree(kShares);
+  emptyRoot = MakeTree(0);
+  passRoot = sharesRoot;
   uv_loop_t* loop = uv_default_loop();
-  deliver = fake::NewFunction(OnDelivery);
-
-  // The async handle is referenced only while a request is in progress, so
-  // the loop ends once the last pass has been delivered.
-  StartPass();
+  if (!reader::OpenDelivery(loop, OnSignal)) return Fail("the delivery did not open");
+  // Neither handle keeps the loop going but while it has work: the async
+  // handle is referenced while a request is in progress, the timer runs
+  // until it fires. The loop so ends once the last pass has been delivered.
+  uv_timer_init(loop, &nextRequest);
+  uv_unref(AsyncHandle());
+  Request();
   uv_run(loop, UV_RUN_DEFAULT);
   if (faults != 0) return Fail("faults in the deliveries");
   if (deliveries != kRequests) return Fail("a request was not delivered");
@@ -133,17 +181,22 @@ int main() {
 
   // Teardown while a pass runs: it must deliver nowhere and touch nothing
   // that the teardown closed.
-  StartPass();
-  fake::RunCleanupHooks();
+  if (emptyLastPass) passRoot = emptyRoot;
+  waitForTeardown.store(true, std::memory_order_relaxed);
+  Request();
+  TearDown();
+  tornDown.store(true, std::memory_order_relaxed);
   while (passesEnded != requests) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  // The pass's send follows its last volume; give it its turn.
+  // The pass's signal follows its last volume; give it its turn.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  uv_close(reinterpret_cast<uv_handle_t*>(&nextRequest), nullptr);
   uv_run(loop, UV_RUN_DEFAULT);
   if (deliveries != kRequests) return Fail("a delivery after the teardown");
-  if (!fake::CleanupFinished()) return Fail("the teardown's close did not complete");
+  if (!closeCompleted) return Fail("the teardown's close did not complete");
   if (uv_loop_close(loop) != 0) return Fail("a handle was left open on the loop");
-  std::filesystem::remove_all(root);
-  std::printf("drive harness: %d requests, each delivered once; teardown during a pass\n",
-              deliveries);
+  std::filesystem::remove_all(sharesRoot);
+  std::filesystem::remove_all(emptyRoot);
+  std::printf("drive harness: %d requests, each delivered once; teardown during a pass%s\n",
+              deliveries, emptyLastPass ? " that finds no volume" : "");
   return 0;
 }

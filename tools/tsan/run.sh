@@ -8,8 +8,11 @@
 #     report a data race for every copy: the harness reaches each lock's
 #     section from two threads at once, so a lock it no longer needs is one
 #     it no longer tests.
-#   - The drive reader's request, pass and Linux provider, linked against
-#     libuv and a stand-in for the V8 and Node calls they make.
+#   - The drive reader's pass, the delivery of its records and its Linux
+#     provider (none of them includes a V8, NAN or Node header), with libuv
+#     and real threads alone, the harness in the V8 edge's place. Then every
+#     lock of the delivery but the take's (see below) is removed in turn,
+#     and ThreadSanitizer must report a data race for every copy.
 #   tools/tsan/run.sh
 set -eu
 
@@ -18,23 +21,20 @@ repo=$(cd "$here/../.." && pwd)
 modules=$repo/modules
 work=${WV_TSAN_WORK:-${TMPDIR:-/tmp}/wv-tsan}
 cxx=${CXX_TSAN:-clang++}
-node_include=$(node -p "require('path').join(process.execPath, '..', '..', 'include', 'node')")
-[ -f "$node_include/node.h" ] || node_include=/usr/include/node
-nan_include=$(cd "$repo" && node -p "require('path').dirname(require.resolve('nan/nan.h'))")
 
 tsan_flags="-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=thread -fno-strict-aliasing
   -Wall -Wextra -I$modules/wv-native-frame/include"
-flags="$tsan_flags -isystem $node_include -isystem $nan_include"
 
 # The drive reader's sources as its Linux fixture build lists them, without
-# the JavaScript bindings and the fixture's own provider: the harness is both.
+# the V8 edge (the JavaScript bindings, the request) and the fixture's own
+# provider: the harness stands in all three.
 drive_sources=$(python3 - "$modules/wv-drive-reader/binding.gyp" <<'PY'
 import ast, sys
 gyp = ast.literal_eval(open(sys.argv[1]).read())
 for condition in gyp.get('conditions', []):
     for target in condition[1].get('targets', []):
         if target['target_name'] == 'wv_drive_reader_fixture':
-            skip = {'src/bindings.cc', 'src/reader_linux_fixture.cc'}
+            skip = {'src/bindings.cc', 'src/request.cc', 'src/linux/reader_linux_fixture.cc'}
             print(' '.join(s for s in target['sources'] if s not in skip))
 PY
 )
@@ -46,13 +46,20 @@ queue=$modules/wv-speech/cpp/logger/line_queue.cc
 $cxx $tsan_flags -I"$modules/wv-speech" -c -o "$work/logger_harness.o" "$here/logger_harness.cc"
 # shellcheck disable=SC2086
 $cxx $tsan_flags -I"$modules/wv-speech" -o "$work/logger_harness" "$work/logger_harness.o" "$queue" -luv
+drive=$modules/wv-drive-reader
+delivery=$drive/src/delivery.cc
+drive_units=$(cd "$drive" && for source in $drive_sources; do
+  [ "$source" = src/delivery.cc ] || printf '%s ' "$drive/$source"; done)
 # shellcheck disable=SC2086
-(cd "$modules/wv-drive-reader" && $cxx $flags -Isrc -o "$work/drive_harness" \
-  "$here/drive_harness.cc" "$here/fake_v8.cc" $drive_sources -luv -ldl)
+$cxx $tsan_flags -I"$drive/src" -c -o "$work/drive_harness.o" "$here/drive_harness.cc"
+# shellcheck disable=SC2086
+$cxx $tsan_flags -I"$drive/src" -o "$work/drive_harness" "$work/drive_harness.o" "$delivery" \
+  $drive_units -luv -ldl
 
 # The drive reader's bounded queries run in its helper program, found next to
 # the code that starts it: here, next to the harness.
-$cxx -std=c++20 -O1 -Wall -Wextra -o "$work/wv_statfs_query" "$modules/wv-drive-reader/src/statfs_query_main.cc"
+$cxx -std=c++20 -O1 -Wall -Wextra -I"$modules/wv-native-frame/include" -o "$work/wv_statfs_query" \
+  "$drive/src/linux/statfs_query_main.cc"
 
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 "$work/logger_harness"
@@ -85,3 +92,45 @@ while [ "$lock" -le "$locks" ]; do
 done
 
 "$work/drive_harness"
+"$work/drive_harness" empty
+
+# The delivery without one of its locks, each in turn. The pass's append and
+# its signal each meet the teardown's close: with records to append, the
+# append comes first and its lock orders the signal after the close; with no
+# volume, the signal meets the close alone. So a race counts when either run
+# reports one. The take's lock is left in place: the loop takes only once the
+# pass has signalled, its last act, and that wakeup (an eventfd that
+# ThreadSanitizer sees written and read) already orders every append before
+# the take, so no run could report it gone.
+locks=$(grep -c 'std::lock_guard<std::mutex> lock(\*asyncMutex);' "$delivery" || true)
+[ "$locks" -gt 0 ] || { echo "tsan: no lock found in $delivery" >&2; exit 1; }
+lock=1
+while [ "$lock" -le "$locks" ]; do
+  where=$(awk -v lock="$lock" '/^[A-Za-z].*\) \{$/ { name = $0 }
+    /std::lock_guard<std::mutex> lock\(\*asyncMutex\);/ && ++seen == lock {
+      sub(/\(.*/, "", name); n = split(name, words, " "); print words[n]; exit }' "$delivery")
+  if [ "$where" != TakeRecords ]; then
+    unlocked=$work/delivery_without_lock_$lock.cc
+    awk -v lock="$lock" '/std::lock_guard<std::mutex> lock\(\*asyncMutex\);/ && ++seen == lock { next } { print }' \
+      "$delivery" >"$unlocked"
+    # shellcheck disable=SC2086
+    $cxx $tsan_flags -I"$drive/src" -o "$work/drive_harness_without_lock" "$work/drive_harness.o" \
+      "$unlocked" $drive_units -luv -ldl
+    reported=no
+    for mode in records empty; do
+      status=0
+      "$work/drive_harness_without_lock" "$mode" >"$work/drive_without_lock_$lock.log" 2>&1 || status=$?
+      if [ "$status" -eq 66 ] && grep -q 'WARNING: ThreadSanitizer: data race' "$work/drive_without_lock_$lock.log"; then
+        reported=yes
+        break
+      fi
+    done
+    if [ "$reported" != yes ]; then
+      echo "tsan: without the lock in $where of delivery.cc, no race was reported (exit $status)" >&2
+      tail -n 20 "$work/drive_without_lock_$lock.log" >&2
+      exit 1
+    fi
+    echo "tsan: without the lock in $where of the drive delivery, a data race is reported"
+  fi
+  lock=$((lock + 1))
+done

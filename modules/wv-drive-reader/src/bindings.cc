@@ -1,6 +1,6 @@
 #include <wv/frame.h>
 
-#include "reader.h"
+#include "request.h"
 
 namespace bindings {
 

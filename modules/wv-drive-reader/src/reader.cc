@@ -1,10 +1,18 @@
-// The enumeration pass, written once over the platform interface.
 #include "reader.h"
 
+#include <optional>
 #include <utility>
+
+#include "delivery.h"
+#include "platform.h"
 
 namespace reader {
 namespace {
+
+constexpr char volumeNameFailure[] = "Could not obtain volumeName. Return value: ";
+constexpr char isRemovableFailure[] = "Could not obtain isRemovable. Return value: ";
+constexpr char isReadOnlyFailure[] = "Could not obtain isReadOnly. Return value: ";
+constexpr char startFailure[] = "Could not start the drive enumeration: ";
 
 // The error record's message for a read that failed, or nothing when the read
 // gave a value. The read's own yes/no only picks the word in the message.
@@ -30,9 +38,9 @@ void ReportVolume(platform::Volume& volume) {
   if (record->size == 0) return;
 
   if (std::optional<platform::Disk> disk = volume.FindDisk()) {
-    record->usb = disk->deviceProtocol == std::string(USB);
-    if (!disk->bsdName) return;
-    record->device = DeviceFromBsdName(*disk->bsdName);
+    record->usb = disk->usb;
+    if (!disk->device) return;
+    record->device = std::move(*disk->device);
   }
 
   platform::ResourceValue<std::string> name = volume.VolumeName();
@@ -57,11 +65,6 @@ void ReportVolume(platform::Volume& volume) {
 
 }  // namespace
 
-std::string DeviceFromBsdName(const std::string& bsdName) {
-  // The first five characters are not searched; no 's' keeps the name whole.
-  return "/dev/" + bsdName.substr(0, bsdName.find('s', 5));
-}
-
 void PushErroredDriveInfo(std::unique_ptr<driveInfo> record, std::string message) {
   record->hasError = true;
   record->error = std::move(message);
@@ -71,6 +74,13 @@ void PushErroredDriveInfo(std::unique_ptr<driveInfo> record, std::string message
 void FindDrives() {
   platform::ForEachMountedVolume(ReportVolume);
   SignalDelivery();
+}
+
+void StartPass() {
+  if (std::optional<std::string> failure = platform::StartDetachedThread(FindDrives)) {
+    PushErroredDriveInfo(std::make_unique<driveInfo>(), startFailure + *failure);
+    SignalDelivery();
+  }
 }
 
 }  // namespace reader

@@ -5,7 +5,8 @@
 
 #include <wv/apple.h>
 
-#include "reader.h"
+#include "platform.h"
+#include "reader_mac_rules.h"
 
 namespace reader::platform {
 namespace {
@@ -50,17 +51,18 @@ class MacVolume : public Volume {
     wv::CFOwned<DADiskRef> disk(
         DADiskCreateFromVolumePath(kCFAllocatorDefault, session.get(), (__bridge CFURLRef)url_));
     if (!disk) return std::nullopt;
-    Disk found;
+    std::optional<std::string> protocol;
     wv::CFOwned<CFDictionaryRef> description(DADiskCopyDescription(disk.get()));
     NSString* key = [NSString stringWithUTF8String:deviceProtocolKey];
     if (description && CFDictionaryContainsKey(description.get(), (__bridge CFStringRef)key)) {
       // Borrowed from the description.
-      id protocol = (__bridge id)CFDictionaryGetValue(description.get(), (__bridge CFStringRef)key);
-      if ([protocol isKindOfClass:[NSString class]]) found.deviceProtocol = Utf8(protocol);
+      id value = (__bridge id)CFDictionaryGetValue(description.get(), (__bridge CFStringRef)key);
+      if ([value isKindOfClass:[NSString class]]) protocol = Utf8(value);
     }
+    std::optional<std::string> bsdName;
     // Borrowed from the disk.
-    if (const char* bsdName = DADiskGetBSDName(disk.get())) found.bsdName = std::string(bsdName);
-    return found;
+    if (const char* name = DADiskGetBSDName(disk.get())) bsdName = std::string(name);
+    return mac::DiskOf(protocol, bsdName);
   }
 
   ResourceValue<std::string> VolumeName() override {

@@ -1,8 +1,11 @@
 // Test builds only: a platform that serves the volumes a test loads, records
 // each question the enumeration asks of it, and can refuse to start the
-// worker thread or hold a pass until the process exits.
+// worker thread or hold a pass until the process exits. It stands for macOS:
+// a volume's disk is served as DiskArbitration describes one (a protocol
+// entry, a BSD name) and made a disk by the macOS rules.
 #include <node_buffer.h>
 #include <wv/frame.h>
+#include <wv/immortal.h>
 #include <wv/posix/thread.h>
 #include <wv/script.h>
 
@@ -14,7 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "reader.h"
+#include "platform.h"
+#include "reader_mac_rules.h"
 
 namespace reader {
 namespace {
@@ -61,11 +65,11 @@ struct State {
   bool passEnded = false;
 };
 
-State& state = *new State();
+wv::Immortal<State> state;
 
 void Record(std::string call) {
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.calls.push_back(std::move(call));
+  std::lock_guard<std::mutex> lock(state->mutex);
+  state->calls.push_back(std::move(call));
 }
 
 class ServedVolume : public platform::Volume {
@@ -89,7 +93,7 @@ class ServedVolume : public platform::Volume {
   std::optional<platform::Disk> FindDisk() override {
     Record("disk " + index_);
     if (!data_.hasDisk) return std::nullopt;
-    return platform::Disk{data_.protocol, data_.bsdName};
+    return mac::DiskOf(data_.protocol, data_.bsdName);
   }
   platform::ResourceValue<std::string> VolumeName() override {
     Record("name " + index_);
@@ -181,17 +185,17 @@ void LoadExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
     script.threadError = wv::script::String(object, "threadError");
     script.holdUntilExit = wv::script::Bool(object, "holdUntilExit");
   }
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.script = std::move(script);
-  state.calls.clear();
-  state.passEnded = false;
+  std::lock_guard<std::mutex> lock(state->mutex);
+  state->script = std::move(script);
+  state->calls.clear();
+  state->passEnded = false;
 }
 
 // calls() gives "list", then "<question> <volume index>" per question, and
 // "end" when the list has been walked, in the order asked.
 void CallsExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  std::lock_guard<std::mutex> lock(state.mutex);
-  info.GetReturnValue().Set(wv::script::Strings(info.GetIsolate(), state.calls));
+  std::lock_guard<std::mutex> lock(state->mutex);
+  info.GetReturnValue().Set(wv::script::Strings(info.GetIsolate(), state->calls));
 }
 
 const wv::ScriptedMethod loadMethod("load", LoadExport);
@@ -201,11 +205,11 @@ const wv::ScriptedMethod callsMethod("calls", CallsExport);
 // module: a held pass then runs while exit() is tearing the process down.
 struct ExitGate {
   ~ExitGate() {
-    std::unique_lock<std::mutex> lock(state.mutex);
-    if (!state.holding) return;
-    state.exitBegun = true;
-    state.changed.notify_all();
-    if (state.changed.wait_for(lock, std::chrono::seconds(10), [] { return state.passEnded; })) {
+    std::unique_lock<std::mutex> lock(state->mutex);
+    if (!state->holding) return;
+    state->exitBegun = true;
+    state->changed.notify_all();
+    if (state->changed.wait_for(lock, std::chrono::seconds(10), [] { return state->passEnded; })) {
       std::fputs("pass ended during exit\n", stdout);
       std::fflush(stdout);
     }
@@ -221,12 +225,12 @@ namespace platform {
 void ForEachMountedVolume(const std::function<void(Volume&)>& visit) {
   Script script;
   {
-    std::unique_lock<std::mutex> lock(state.mutex);
-    script = state.script;
-    state.calls.push_back("list");
+    std::unique_lock<std::mutex> lock(state->mutex);
+    script = state->script;
+    state->calls.push_back("list");
     if (script.holdUntilExit) {
-      state.holding = true;
-      state.changed.wait(lock, [] { return state.exitBegun; });
+      state->holding = true;
+      state->changed.wait(lock, [] { return state->exitBegun; });
     }
   }
   if (script.listPresent) {
@@ -240,14 +244,14 @@ void ForEachMountedVolume(const std::function<void(Volume&)>& visit) {
 
 std::optional<std::string> StartDetachedThread(void (*entry)()) {
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (state.script.threadError) return state.script.threadError;
+    std::lock_guard<std::mutex> lock(state->mutex);
+    if (state->script.threadError) return state->script.threadError;
   }
   return wv::StartDetached([entry] {
     entry();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    state.passEnded = true;
-    state.changed.notify_all();
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->passEnded = true;
+    state->changed.notify_all();
   });
 }
 

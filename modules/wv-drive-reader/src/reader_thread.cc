@@ -1,7 +1,7 @@
 // The pass runs on a thread of its own wherever the system runs it.
 #include <wv/posix/thread.h>
 
-#include "reader.h"
+#include "platform.h"
 
 namespace reader::platform {
 

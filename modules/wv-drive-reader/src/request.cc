@@ -1,19 +1,19 @@
-// Accepting a request, starting its pass, and delivering its records on the
-// JavaScript thread.
+// The V8 edge of the drive reader: a request accepted, its pass started, and
+// the records the delivery hands over turned into the callback's array.
+#include "request.h"
+
+#include <node.h>
 #include <wv/records.h>
 #include <wv/teardown.h>
 
 #include <utility>
 
+#include "delivery.h"
 #include "reader.h"
 
 namespace reader {
 
-std::mutex& asyncMutex = *new std::mutex();
-ResponseList& responseList = *new ResponseList();
-uv_async_t async;
-
-wv::PersistentCallback& callback = *new wv::PersistentCallback();
+wv::Immortal<wv::PersistentCallback> callback;
 bool requestInProcess = false;
 bool asyncHandleInitialized = false;
 
@@ -21,11 +21,7 @@ namespace {
 
 // A libuv handler runs with no context entered; delivery enters the one that
 // set the handle up.
-v8::Global<v8::Context>& deliveryContext = *new v8::Global<v8::Context>();
-
-// Set under asyncMutex once the environment is being torn down: the handle is
-// closed and a pass still running has nowhere to deliver.
-bool deliveryClosed = false;
+wv::Immortal<v8::Global<v8::Context>> deliveryContext;
 
 uv_handle_t* AsyncHandle() { return reinterpret_cast<uv_handle_t*>(&async); }
 
@@ -46,20 +42,16 @@ v8::Local<v8::Object> ToDriveObject(v8::Isolate* isolate, const driveInfo* recor
 // From here on an idle handle no longer keeps the process alive.
 void EndRequest() {
   requestInProcess = false;
-  callback.Release();
+  callback->Release();
   uv_unref(AsyncHandle());
 }
 
 // The environment is ending: records of a pass still running are dropped,
 // and the handle is closed right after this.
 void EndDelivery() {
-  {
-    std::lock_guard<std::mutex> lock(asyncMutex);
-    deliveryClosed = true;
-    responseList.clear();
-  }
-  callback.Release();
-  deliveryContext.Reset();
+  CloseDelivery();
+  callback->Release();
+  deliveryContext->Reset();
 }
 
 // On the loop of the environment that calls, main thread or worker, so that
@@ -67,10 +59,8 @@ void EndDelivery() {
 // loop have started its wakeup descriptor long before, so this does not fail
 // in a running host; should it, the request is not accepted.
 bool SetUpAsyncHandle(v8::Isolate* isolate) {
-  if (uv_async_init(node::GetCurrentEventLoop(isolate), &async, AsyncCallbackHandler) != 0) {
-    return false;
-  }
-  deliveryContext.Reset(isolate, isolate->GetCurrentContext());
+  if (!OpenDelivery(node::GetCurrentEventLoop(isolate), AsyncCallbackHandler)) return false;
+  deliveryContext->Reset(isolate, isolate->GetCurrentContext());
   wv::CloseWithEnvironment(isolate, AsyncHandle(), EndDelivery);
   asyncHandleInitialized = true;
   return true;
@@ -78,38 +68,20 @@ bool SetUpAsyncHandle(v8::Isolate* isolate) {
 
 }  // namespace
 
-void AppendRecord(std::unique_ptr<driveInfo> record) {
-  std::lock_guard<std::mutex> lock(asyncMutex);
-  if (!deliveryClosed) responseList.push_back(std::move(record));
-}
-
-void SignalDelivery() {
-  std::lock_guard<std::mutex> lock(asyncMutex);
-  if (!deliveryClosed) uv_async_send(&async);
-}
-
 void ReadDrives(v8::Isolate* isolate, const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (requestInProcess) return;
   if (!asyncHandleInitialized && !SetUpAsyncHandle(isolate)) return;
   requestInProcess = true;
-  callback.Keep(info[0].As<v8::Function>());
+  callback->Keep(info[0].As<v8::Function>());
   uv_ref(AsyncHandle());
-  if (std::optional<std::string> failure = platform::StartDetachedThread(FindDrives)) {
-    // Delivered like a pass's records, on a later turn of the loop.
-    PushErroredDriveInfo(std::make_unique<driveInfo>(), startFailure + *failure);
-    SignalDelivery();
-  }
+  StartPass();
 }
 
-// The records leave the list under the lock and are released after cb has
-// returned. The lock is not held across cb: a request that cb's queued work
-// starts, and whose thread cannot start, appends on this same thread.
+// The records are taken out under the delivery's lock and released after cb
+// has returned. The lock is not held across cb: a request that cb's queued
+// work starts, and whose thread cannot start, appends on this same thread.
 void AsyncCallbackHandler(uv_async_t*) {
-  ResponseList delivered;
-  {
-    std::lock_guard<std::mutex> lock(asyncMutex);
-    delivered.swap(responseList);
-  }
+  ResponseList delivered = TakeRecords();
   std::vector<const driveInfo*> records;
   records.reserve(delivered.size());
   for (const std::unique_ptr<driveInfo>& record : delivered) records.push_back(record.get());
@@ -119,7 +91,7 @@ void AsyncCallbackHandler(uv_async_t*) {
 void InvokeCallback(std::vector<const driveInfo*> records) {
   v8::Isolate* isolate = v8::Isolate::GetCurrent();
   v8::HandleScope handleScope(isolate);
-  v8::Local<v8::Context> context = deliveryContext.Get(isolate);
+  v8::Local<v8::Context> context = deliveryContext->Get(isolate);
   v8::Context::Scope contextScope(context);
   // nextTick and promise work that cb queues runs when this outer scope
   // closes, after the request has ended: it may start the next request, while
@@ -127,7 +99,7 @@ void InvokeCallback(std::vector<const driveInfo*> records) {
   // reported by the inner scope of the call and does not skip the end.
   node::CallbackScope deliveryScope(isolate, v8::Object::New(isolate), {0, 0});
   v8::Local<v8::Value> argv[] = {wv::ToArray(isolate, records, ToDriveObject)};
-  callback.Call(1, argv);
+  callback->Call(1, argv);
   EndRequest();
 }
 

@@ -196,6 +196,43 @@ test('a desktop with USB, NVMe, SD, btrfs, fuseblk and network mounts', { skip }
   );
 });
 
+// The device is the whole disk's kernel name as it is: an 's' after its
+// fifth character (the 45th s390 DASD, a pmem namespace in sector mode) is
+// part of the name, where a BSD name would end.
+test('whole disks named dasdas and pmem0s keep their whole names', { skip }, async (t) => {
+  const root = buildLinuxTree({
+    mountinfo: [
+      '50 1 94:177 / /srv/dasd rw - ext4 /dev/dasdas1 rw',
+      '51 1 259:5 / /mnt/pmem rw - xfs /dev/pmem0s rw',
+    ],
+    disks: [
+      {
+        name: 'dasdas',
+        number: '94:176',
+        device: 'css0/0.0.002c/0.0.0145',
+        removable: 0,
+        partitions: [{ name: 'dasdas1', number: '94:177' }],
+      },
+      {
+        name: 'pmem0s',
+        number: '259:5',
+        device: 'LNXSYSTM:00/LNXSYBUS:00/ACPI0012:00/ndbus0/region0/btt0.0',
+        removable: 0,
+      },
+    ],
+    mountPoints: ['/srv/dasd', '/mnt/pmem'],
+  });
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const drives = await readDrivesFrom(root);
+  assert.deepEqual(
+    drives.map((record) => ({ ...record, size: 0 })),
+    [
+      drive({ path: '/srv/dasd', device: '/dev/dasdas', description: 'dasd' }),
+      drive({ path: '/mnt/pmem', device: '/dev/pmem0s', description: 'pmem' }),
+    ]
+  );
+});
+
 test('only the root mount backed by a disk: no records', { skip }, async (t) => {
   const root = buildLinuxTree({
     mountinfo: machine.mountinfo.slice(0, 7),

@@ -1,8 +1,8 @@
 // The disk behind a mount, from sysfs: its kernel names, whether it is
 // attached over USB, whether it is removable. A device-mapper or md volume
 // (LUKS, LVM, RAID) takes these facts from the disks it is made of.
-#ifndef MODULES_WV_DRIVE_READER_SRC_BLOCK_DISK_H_
-#define MODULES_WV_DRIVE_READER_SRC_BLOCK_DISK_H_
+#ifndef MODULES_WV_DRIVE_READER_SRC_LINUX_BLOCK_DISK_H_
+#define MODULES_WV_DRIVE_READER_SRC_LINUX_BLOCK_DISK_H_
 
 #include <optional>
 #include <string>
@@ -37,4 +37,4 @@ std::optional<bool> ReadRemovable(const BlockDisk& disk);
 
 }  // namespace reader::linuxfs
 
-#endif  // MODULES_WV_DRIVE_READER_SRC_BLOCK_DISK_H_
+#endif  // MODULES_WV_DRIVE_READER_SRC_LINUX_BLOCK_DISK_H_

@@ -22,8 +22,8 @@ namespace {
 
 // Paths whose query outlived its wait, once for each reaper still waiting for
 // its helper. Never destroyed: a reaper may finish while the process exits.
-const wv::Immortal<std::mutex> stuckMutex;
-const wv::Immortal<std::multiset<std::string>> stuckPaths;
+wv::Immortal<std::mutex> stuckMutex;
+wv::Immortal<std::multiset<std::string>> stuckPaths;
 
 bool IsStuck(const std::string& path) {
   std::lock_guard<std::mutex> lock(*stuckMutex);

@@ -1,7 +1,7 @@
 // Starting the file-system query helper (statfs_query_main.cc), the program
 // built next to this module's .node file, for one path.
-#ifndef MODULES_WV_DRIVE_READER_SRC_QUERY_HELPER_H_
-#define MODULES_WV_DRIVE_READER_SRC_QUERY_HELPER_H_
+#ifndef MODULES_WV_DRIVE_READER_SRC_LINUX_QUERY_HELPER_H_
+#define MODULES_WV_DRIVE_READER_SRC_LINUX_QUERY_HELPER_H_
 
 #include <sys/types.h>
 
@@ -21,4 +21,4 @@ HelperStart StartQueryHelper(const std::string& path, int answerFd);
 
 }  // namespace reader::linuxfs
 
-#endif  // MODULES_WV_DRIVE_READER_SRC_QUERY_HELPER_H_
+#endif  // MODULES_WV_DRIVE_READER_SRC_LINUX_QUERY_HELPER_H_

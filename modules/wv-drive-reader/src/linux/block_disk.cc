@@ -25,7 +25,7 @@ bool PassesThroughUsbBus(std::string_view devicePath) {
   while (!rest.empty()) {
     const size_t slash = rest.find('/');
     std::string_view part = rest.substr(0, slash);
-    if (part.size() > 3 && StartsWith(part, "usb") &&
+    if (part.size() > 3 && part.starts_with("usb") &&
         part.find_first_not_of("0123456789", 3) == std::string_view::npos) {
       return true;
     }
@@ -91,7 +91,7 @@ std::optional<bool> ReadFlag(const std::string& diskFolder) {
 // system call.
 std::optional<BlockDisk> FindBlockDisk(const std::string& root, const mountinfo::Mount& mount) {
   const std::string sys = root + "/sys";
-  if (StartsWith(mount.source, "/dev/")) {
+  if (mount.source.starts_with("/dev/")) {
     const std::string source = root + mount.source;
     struct stat node;
     if (stat(source.c_str(), &node) == 0 && S_ISBLK(node.st_mode)) {
@@ -101,7 +101,7 @@ std::optional<BlockDisk> FindBlockDisk(const std::string& root, const mountinfo:
     // A link such as /dev/mapper/* or /dev/disk/by-uuid/* ends at a node
     // named after the kernel's name.
     std::optional<std::string> resolved = RealPath(source);
-    if (resolved && StartsWith(*resolved, root + "/dev/")) {
+    if (resolved && resolved->starts_with(root + "/dev/")) {
       if (auto disk = DiskOfSysfsEntry(sys + "/class/block/" + BaseName(*resolved))) return disk;
     }
   }

@@ -1,6 +1,7 @@
 // Test builds only: the Linux provider over a fixture tree that the test
 // names, and the mountinfo line parser on its own.
 #include <wv/frame.h>
+#include <wv/immortal.h>
 #include <wv/script.h>
 
 #include <mutex>
@@ -13,19 +14,20 @@ namespace {
 
 // Read by the pass on its worker thread; never destroyed, as a pass may run
 // while the process exits.
-std::mutex& fixtureMutex = *new std::mutex();
-linuxfs::System& fixture = *new linuxfs::System();
+wv::Immortal<std::mutex> fixtureMutex;
+wv::Immortal<linuxfs::System> fixture;
 
 // useRoot(folder, queryTimeoutMs? | { realMounts }) serves the next passes
 // from folder. Its mount points are plain folders unless realMounts: then
 // they are the mounts its mountinfo lists (a tree whose folders lead to this
 // system's own mounts), and checked as the system's are.
 void UseRootExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  std::lock_guard<std::mutex> lock(fixtureMutex);
-  fixture = linuxfs::System();
-  fixture.root = wv::ToUtf8String(info[0]);
-  if (info[1]->IsNumber()) fixture.queryTimeout = std::chrono::milliseconds(wv::ToInteger(info[1]));
-  fixture.mountPointsAreFolders =
+  std::lock_guard<std::mutex> lock(*fixtureMutex);
+  *fixture = linuxfs::System();
+  fixture->root = wv::ToUtf8String(info[0]);
+  if (info[1]->IsNumber())
+    fixture->queryTimeout = std::chrono::milliseconds(wv::ToInteger(info[1]));
+  fixture->mountPointsAreFolders =
       !info[1]->IsObject() || !wv::script::Bool(info[1].As<v8::Object>(), "realMounts");
 }
 
@@ -56,8 +58,8 @@ namespace platform {
 void ForEachMountedVolume(const std::function<void(Volume&)>& visit) {
   linuxfs::System system;
   {
-    std::lock_guard<std::mutex> lock(fixtureMutex);
-    system = fixture;
+    std::lock_guard<std::mutex> lock(*fixtureMutex);
+    system = *fixture;
   }
   linuxfs::ForEachVolume(system, visit);
 }

@@ -2,17 +2,18 @@
 // file-system query helper (statfs_query_main.cc) sends it back: one
 // fixed-size record on one descriptor. Both ends are built from this header by
 // the same build, so they share the record's layout.
-#ifndef MODULES_WV_DRIVE_READER_SRC_STATFS_ANSWER_H_
-#define MODULES_WV_DRIVE_READER_SRC_STATFS_ANSWER_H_
+#ifndef MODULES_WV_DRIVE_READER_SRC_LINUX_STATFS_ANSWER_H_
+#define MODULES_WV_DRIVE_READER_SRC_LINUX_STATFS_ANSWER_H_
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+
+#include <wv/posix/descriptors.h>
 
 // Linux 6.8; older kernel headers do not name it.
 #ifndef STATX_MNT_ID_UNIQUE
@@ -45,8 +46,8 @@ struct StatfsAnswer {
 // them are about one file system even while it is being unmounted.
 inline StatfsAnswer QueryMountPoint(const char* path) {
   StatfsAnswer answer;
-  const int fd = open(path, O_PATH | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
+  const wv::UniqueFd fd(open(path, O_PATH | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd) {
     answer.error = errno;
     return answer;
   }
@@ -55,9 +56,8 @@ inline StatfsAnswer QueryMountPoint(const char* path) {
   // not serve, and NFS would ask its server.
   struct statx identity {};
   struct statfs stats {};
-  if (statx(fd, "", AT_EMPTY_PATH, 0, &identity) != 0 || fstatfs(fd, &stats) != 0) {
+  if (statx(fd.get(), "", AT_EMPTY_PATH, 0, &identity) != 0 || fstatfs(fd.get(), &stats) != 0) {
     answer.error = errno;
-    close(fd);
     return answer;
   }
   answer.readOnly = (stats.f_flags & ST_RDONLY) != 0;
@@ -67,14 +67,13 @@ inline StatfsAnswer QueryMountPoint(const char* path) {
   answer.deviceMinor = identity.stx_dev_minor;
   if (identity.stx_mask & STATX_MNT_ID) answer.mountId = identity.stx_mnt_id;
   struct statx instance {};
-  if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID_UNIQUE, &instance) == 0 &&
+  if (statx(fd.get(), "", AT_EMPTY_PATH, STATX_MNT_ID_UNIQUE, &instance) == 0 &&
       (instance.stx_mask & STATX_MNT_ID_UNIQUE)) {
     answer.uniqueMountId = instance.stx_mnt_id;
   }
-  close(fd);
   return answer;
 }
 
 }  // namespace reader::linuxfs
 
-#endif  // MODULES_WV_DRIVE_READER_SRC_STATFS_ANSWER_H_
+#endif  // MODULES_WV_DRIVE_READER_SRC_LINUX_STATFS_ANSWER_H_

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <optional>
 
+#include <wv/immortal.h>
+
 #include "statfs_answer.h"
 
 namespace reader::linuxfs {
@@ -26,8 +28,8 @@ std::optional<std::string> FindHelper() {
 }
 
 const std::optional<std::string>& HelperPath() {
-  static const std::optional<std::string>& path = *new std::optional<std::string>(FindHelper());
-  return path;
+  static wv::Immortal<std::optional<std::string>> path(FindHelper());
+  return *path;
 }
 
 class SpawnFileActions {

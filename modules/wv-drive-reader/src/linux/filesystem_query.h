@@ -1,8 +1,8 @@
 // Free space, the read-only flag and the identity of a mounted file system:
 // asked directly, or with a bound on the wait where the query can block for
 // good (a dead network or FUSE share; query_route.h says which).
-#ifndef MODULES_WV_DRIVE_READER_SRC_FILESYSTEM_QUERY_H_
-#define MODULES_WV_DRIVE_READER_SRC_FILESYSTEM_QUERY_H_
+#ifndef MODULES_WV_DRIVE_READER_SRC_LINUX_FILESYSTEM_QUERY_H_
+#define MODULES_WV_DRIVE_READER_SRC_LINUX_FILESYSTEM_QUERY_H_
 
 #include <sys/types.h>
 
@@ -70,4 +70,4 @@ class BoundedQueries {
 
 }  // namespace reader::linuxfs
 
-#endif  // MODULES_WV_DRIVE_READER_SRC_FILESYSTEM_QUERY_H_
+#endif  // MODULES_WV_DRIVE_READER_SRC_LINUX_FILESYSTEM_QUERY_H_

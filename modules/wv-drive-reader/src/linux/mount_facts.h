@@ -4,8 +4,8 @@
 // kept between passes, keyed by the mount's number and device in mountinfo,
 // until a pass no longer finds that mount. A label changed under a mounted
 // volume so shows from its next mount on.
-#ifndef MODULES_WV_DRIVE_READER_SRC_MOUNT_FACTS_H_
-#define MODULES_WV_DRIVE_READER_SRC_MOUNT_FACTS_H_
+#ifndef MODULES_WV_DRIVE_READER_SRC_LINUX_MOUNT_FACTS_H_
+#define MODULES_WV_DRIVE_READER_SRC_LINUX_MOUNT_FACTS_H_
 
 #include <cstdint>
 #include <functional>
@@ -64,4 +64,4 @@ class MountFactsCache {
 
 }  // namespace reader::linuxfs
 
-#endif  // MODULES_WV_DRIVE_READER_SRC_MOUNT_FACTS_H_
+#endif  // MODULES_WV_DRIVE_READER_SRC_LINUX_MOUNT_FACTS_H_

@@ -1,6 +1,6 @@
 // One line of /proc/<pid>/mountinfo, parsed without touching the system.
-#ifndef MODULES_WV_DRIVE_READER_SRC_MOUNTINFO_H_
-#define MODULES_WV_DRIVE_READER_SRC_MOUNTINFO_H_
+#ifndef MODULES_WV_DRIVE_READER_SRC_LINUX_MOUNTINFO_H_
+#define MODULES_WV_DRIVE_READER_SRC_LINUX_MOUNTINFO_H_
 
 #include <optional>
 #include <string>
@@ -34,4 +34,4 @@ std::string DecodeOctalEscapes(std::string_view text);
 
 }  // namespace reader::mountinfo
 
-#endif  // MODULES_WV_DRIVE_READER_SRC_MOUNTINFO_H_
+#endif  // MODULES_WV_DRIVE_READER_SRC_LINUX_MOUNTINFO_H_

@@ -3,8 +3,8 @@
 // (/run/udev/data/b<major>:<minor>) where the links are missing (containers,
 // minimal systems); libblkid where the device node can be opened (root, or
 // the disk group). A label that is not UTF-8 is not used.
-#ifndef MODULES_WV_DRIVE_READER_SRC_VOLUME_LABEL_H_
-#define MODULES_WV_DRIVE_READER_SRC_VOLUME_LABEL_H_
+#ifndef MODULES_WV_DRIVE_READER_SRC_LINUX_VOLUME_LABEL_H_
+#define MODULES_WV_DRIVE_READER_SRC_LINUX_VOLUME_LABEL_H_
 
 #include <optional>
 #include <string>
@@ -36,4 +36,4 @@ class VolumeLabels {
 
 }  // namespace reader::linuxfs
 
-#endif  // MODULES_WV_DRIVE_READER_SRC_VOLUME_LABEL_H_
+#endif  // MODULES_WV_DRIVE_READER_SRC_LINUX_VOLUME_LABEL_H_

@@ -24,7 +24,7 @@ std::optional<std::string> UsableLabel(std::string label) {
 std::optional<std::string> BlkidType(const std::string& fsType) {
   if (fsType == "ntfs3") return "ntfs";
   if (fsType == "msdos") return "vfat";
-  if (StartsWith(fsType, "fuseblk")) return std::nullopt;
+  if (fsType.starts_with("fuseblk")) return std::nullopt;
   return fsType;
 }
 
@@ -78,7 +78,7 @@ class Blkid {
 };
 
 const Blkid& LoadedBlkid() {
-  static const wv::Immortal<Blkid> blkid;
+  static wv::Immortal<Blkid> blkid;
   return *blkid;
 }
 
@@ -87,7 +87,7 @@ std::optional<std::string> UdevProperty(const std::vector<std::string>& lines,
                                         std::string_view key) {
   for (const std::string& line : lines) {
     std::string_view entry = line;
-    if (StartsWith(entry, "E:") && entry.substr(2, key.size()) == key &&
+    if (entry.starts_with("E:") && entry.substr(2, key.size()) == key &&
         entry.substr(2 + key.size(), 1) == "=") {
       return std::string(entry.substr(3 + key.size()));
     }

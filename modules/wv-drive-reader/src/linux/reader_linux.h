@@ -1,13 +1,13 @@
 // The mounted volumes of a Linux system, read from the files under a root
 // folder ("" for the running system, a fixture tree in tests).
-#ifndef MODULES_WV_DRIVE_READER_SRC_READER_LINUX_H_
-#define MODULES_WV_DRIVE_READER_SRC_READER_LINUX_H_
+#ifndef MODULES_WV_DRIVE_READER_SRC_LINUX_READER_LINUX_H_
+#define MODULES_WV_DRIVE_READER_SRC_LINUX_READER_LINUX_H_
 
 #include <chrono>
 #include <functional>
 #include <string>
 
-#include "reader.h"
+#include "../platform.h"
 
 namespace reader::linuxfs {
 
@@ -30,4 +30,4 @@ void ForEachVolume(const System& system, const std::function<void(platform::Volu
 
 }  // namespace reader::linuxfs
 
-#endif  // MODULES_WV_DRIVE_READER_SRC_READER_LINUX_H_
+#endif  // MODULES_WV_DRIVE_READER_SRC_LINUX_READER_LINUX_H_

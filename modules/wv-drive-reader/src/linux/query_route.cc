@@ -14,14 +14,10 @@ constexpr std::string_view kFuseTypes[] = {"fuse", "fuseblk"};
 
 constexpr std::string_view kOtherWaitingFileSystems[] = {"virtiofs", "gfs2", "ocfs2"};
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 bool IsFuse(std::string_view type) {
   for (std::string_view fuse : kFuseTypes) {
     if (type == fuse ||
-        (StartsWith(type, fuse) && type.size() > fuse.size() && type[fuse.size()] == '.')) {
+        (type.starts_with(fuse) && type.size() > fuse.size() && type[fuse.size()] == '.')) {
       return true;
     }
   }
@@ -31,7 +27,7 @@ bool IsFuse(std::string_view type) {
 // Mount points are canonical: no trailing slash but for "/".
 bool IsAtOrAbove(std::string_view upper, std::string_view path) {
   if (upper == "/" || path == upper) return true;
-  return StartsWith(path, upper) && path.size() > upper.size() && path[upper.size()] == '/';
+  return path.starts_with(upper) && path.size() > upper.size() && path[upper.size()] == '/';
 }
 
 }  // namespace

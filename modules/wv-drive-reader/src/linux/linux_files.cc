@@ -40,10 +40,6 @@ int HexValue(char c) {
 
 }  // namespace
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 std::string DirName(const std::string& path) { return path.substr(0, path.rfind('/')); }

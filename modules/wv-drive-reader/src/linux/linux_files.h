@@ -1,7 +1,7 @@
 // Small reads of the files and links under /proc, /sys, /dev and /run, and
 // the path texts they take and give.
-#ifndef MODULES_WV_DRIVE_READER_SRC_LINUX_FILES_H_
-#define MODULES_WV_DRIVE_READER_SRC_LINUX_FILES_H_
+#ifndef MODULES_WV_DRIVE_READER_SRC_LINUX_LINUX_FILES_H_
+#define MODULES_WV_DRIVE_READER_SRC_LINUX_LINUX_FILES_H_
 
 #include <optional>
 #include <string>
@@ -9,8 +9,6 @@
 #include <vector>
 
 namespace reader::linuxfs {
-
-bool StartsWith(std::string_view text, std::string_view prefix);
 
 // The last part of a path, and all before it.
 std::string BaseName(const std::string& path);
@@ -38,4 +36,4 @@ std::string DecodeUdevEscapes(std::string_view text);
 
 }  // namespace reader::linuxfs
 
-#endif  // MODULES_WV_DRIVE_READER_SRC_LINUX_FILES_H_
+#endif  // MODULES_WV_DRIVE_READER_SRC_LINUX_LINUX_FILES_H_

@@ -26,8 +26,8 @@ using platform::ResourceValue;
 
 // Passes run one after another; one may still be running while the process
 // exits.
-const wv::Immortal<std::mutex> cacheMutex;
-const wv::Immortal<MountFactsCache> cache;
+wv::Immortal<std::mutex> cacheMutex;
+wv::Immortal<MountFactsCache> cache;
 
 bool IsRootMount(const mountinfo::Mount& mount) { return mount.mountPoint == "/"; }
 
@@ -104,12 +104,13 @@ class LinuxVolume : public platform::Volume {
     return {std::nullopt, answer.availableBytes};
   }
 
-  // A network share has no disk.
+  // A network share has no disk. The kernel's name of the whole disk is its
+  // node's name under /dev; a mapped or md volume's own node is its disk.
   std::optional<platform::Disk> FindDisk() override {
     if (!facts_->disk) return std::nullopt;
     platform::Disk disk;
-    if (facts_->disk->usb) disk.deviceProtocol = USB;
-    disk.bsdName = facts_->disk->diskName;
+    disk.device = "/dev/" + facts_->disk->diskName;
+    disk.usb = facts_->disk->usb;
     return disk;
   }
 

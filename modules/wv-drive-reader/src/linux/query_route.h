@@ -4,8 +4,8 @@
 // waits on another party (a FUSE daemon, a network server, a cluster's lock
 // manager) can block for good, in a sleep that not even SIGKILL ends. So can
 // the walk to a mount point that lies on, or under, such a file system.
-#ifndef MODULES_WV_DRIVE_READER_SRC_QUERY_ROUTE_H_
-#define MODULES_WV_DRIVE_READER_SRC_QUERY_ROUTE_H_
+#ifndef MODULES_WV_DRIVE_READER_SRC_LINUX_QUERY_ROUTE_H_
+#define MODULES_WV_DRIVE_READER_SRC_LINUX_QUERY_ROUTE_H_
 
 #include <string>
 #include <string_view>
@@ -38,4 +38,4 @@ class QueryRoute {
 
 }  // namespace reader::linuxfs
 
-#endif  // MODULES_WV_DRIVE_READER_SRC_QUERY_ROUTE_H_
+#endif  // MODULES_WV_DRIVE_READER_SRC_LINUX_QUERY_ROUTE_H_

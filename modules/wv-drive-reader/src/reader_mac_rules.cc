@@ -1,0 +1,18 @@
+#include "reader_mac_rules.h"
+
+namespace reader::mac {
+
+std::string DeviceFromBsdName(const std::string& bsdName) {
+  // The first five characters are not searched; no 's' keeps the name whole.
+  return "/dev/" + bsdName.substr(0, bsdName.find('s', 5));
+}
+
+platform::Disk DiskOf(const std::optional<std::string>& protocol,
+                      const std::optional<std::string>& bsdName) {
+  platform::Disk disk;
+  disk.usb = protocol == std::string(USB);
+  if (bsdName) disk.device = DeviceFromBsdName(*bsdName);
+  return disk;
+}
+
+}  // namespace reader::mac

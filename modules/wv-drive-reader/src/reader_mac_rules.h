@@ -1,0 +1,35 @@
+// What the macOS provider (reader_mac.mm) makes of the facts DiskArbitration
+// gives of a volume's disk, as pure functions of those facts. The test
+// build's scripted provider stands for that service and decides by the same
+// functions, so these rules are tested through the JavaScript API.
+#ifndef MODULES_WV_DRIVE_READER_SRC_READER_MAC_RULES_H_
+#define MODULES_WV_DRIVE_READER_SRC_READER_MAC_RULES_H_
+
+#include <optional>
+#include <string>
+
+#include "platform.h"
+
+namespace reader {
+
+// The key of the protocol entry in a disk's description, and the protocol
+// that makes a disk a USB one.
+inline constexpr char deviceProtocolKey[] = "DADeviceProtocol";
+inline constexpr char USB[] = "USB";
+
+namespace mac {
+
+// "/dev/" and the whole-disk prefix of a BSD name: cut before the first 's'
+// at index 5 or later (disk2s1 gives /dev/disk2).
+std::string DeviceFromBsdName(const std::string& bsdName);
+
+// The disk with the description's protocol entry (absent: no description, or
+// no entry) and the disk's BSD name (absent: none): USB exactly when the
+// protocol is USB, letter case counting; no device node without a BSD name.
+platform::Disk DiskOf(const std::optional<std::string>& protocol,
+                      const std::optional<std::string>& bsdName);
+
+}  // namespace mac
+}  // namespace reader
+
+#endif  // MODULES_WV_DRIVE_READER_SRC_READER_MAC_RULES_H_
