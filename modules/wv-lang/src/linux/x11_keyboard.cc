@@ -164,7 +164,7 @@ class ConnectionKeeper {
 
 // Its attempt may outlive the static destructors at exit.
 ConnectionKeeper& Keeper(const XcbLibrary& xcb) {
-  static const wv::Immortal<ConnectionKeeper> keeper(xcb);
+  static wv::Immortal<ConnectionKeeper> keeper(xcb);
   return *keeper;
 }
 

@@ -45,7 +45,7 @@ class LoadedXcb {
 }  // namespace
 
 const XcbLibrary* Xcb() {
-  static const wv::Immortal<LoadedXcb> library;
+  static wv::Immortal<LoadedXcb> library;
   return library->Entries();
 }
 

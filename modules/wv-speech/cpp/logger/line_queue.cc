@@ -6,8 +6,8 @@
 namespace logger {
 
 uv_async_t async;
-const wv::Immortal<std::mutex> asyncMutex;
-const wv::Immortal<std::queue<Line*>> asyncQueue;
+wv::Immortal<std::mutex> asyncMutex;
+wv::Immortal<std::queue<Line*>> asyncQueue;
 
 namespace {
 

@@ -27,8 +27,8 @@ using Line = std::pair<int, std::string>;
 extern uv_async_t async;
 // Guards asyncQueue; never held while a line is delivered. Never destroyed: a
 // native thread may still be logging while the process exits.
-extern const wv::Immortal<std::mutex> asyncMutex;
-extern const wv::Immortal<std::queue<Line*>> asyncQueue;
+extern wv::Immortal<std::mutex> asyncMutex;
+extern wv::Immortal<std::queue<Line*>> asyncQueue;
 
 // A drain turn ends after kMaxLinesPerTurn lines, or once kTurnDuration has
 // passed, and signals again for the rest, so a large backlog never holds the

@@ -71,7 +71,7 @@ void LogInTurnsExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 // A process may exit while the flood still logs, and destroying a joinable
 // std::thread ends the process with std::terminate.
-const wv::Immortal<std::vector<std::thread>> flood;
+wv::Immortal<std::vector<std::thread>> flood;
 
 // startFlood(threads, lines): thread k logs "t<k> <j>" at level k for j from
 // 0, all threads at once, while JavaScript goes on; joinFlood() joins them.
