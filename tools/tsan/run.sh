@@ -62,32 +62,49 @@ $cxx -std=c++20 -O1 -Wall -Wextra -I"$modules/wv-native-frame/include" -o "$work
   "$drive/src/linux/statfs_query_main.cc"
 
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+
+# A unit's locks, each removed in turn: lock_count UNIT; without_lock UNIT N
+# prints UNIT without its Nth lock; lock_function UNIT N names the function
+# that lock is in; reported STATUS LOG: that run reported a data race.
+export LOCK_LINE='std::lock_guard<std::mutex> lock\(\*asyncMutex\);'
+lock_count() { grep -cE "$LOCK_LINE" "$1" || true; }
+without_lock() {
+  awk -v lock="$2" '$0 ~ ENVIRON["LOCK_LINE"] && ++seen == lock { next } { print }' "$1"
+}
+lock_function() {
+  awk -v lock="$2" '/^[A-Za-z].*\) \{$/ { name = $0 }
+    $0 ~ ENVIRON["LOCK_LINE"] && ++seen == lock {
+      sub(/\(.*/, "", name); n = split(name, words, " "); print words[n]; exit }' "$1"
+}
+reported() { [ "$1" -eq 66 ] && grep -q 'WARNING: ThreadSanitizer: data race' "$2"; }
+# expect_race STATUS LOG FUNCTION UNIT fails the check unless that run reported one.
+expect_race() {
+  if ! reported "$1" "$2"; then
+    echo "tsan: without the lock in $3 of $4, no race was reported (exit $1)" >&2
+    tail -n 20 "$2" >&2
+    exit 1
+  fi
+  echo "tsan: without the lock in $3 of $4, a data race is reported"
+}
+
 "$work/logger_harness"
 
 # The queue without one of its locks, each in turn: a copy of the unit in the
 # scratch folder, whose include of its header resolves as the real one's.
-locks=$(grep -c 'std::lock_guard<std::mutex> lock(\*asyncMutex);' "$queue" || true)
+locks=$(lock_count "$queue")
 [ "$locks" -gt 0 ] || { echo "tsan: no lock found in $queue" >&2; exit 1; }
 lock=1
 while [ "$lock" -le "$locks" ]; do
   unlocked=$work/line_queue_without_lock_$lock.cc
-  awk -v lock="$lock" '/std::lock_guard<std::mutex> lock\(\*asyncMutex\);/ && ++seen == lock { next } { print }' \
-    "$queue" >"$unlocked"
+  without_lock "$queue" "$lock" >"$unlocked"
   # shellcheck disable=SC2086
   $cxx $tsan_flags -I"$modules/wv-speech" -o "$work/logger_harness_without_lock" \
     "$work/logger_harness.o" "$unlocked" -luv
   # The function the lock stands in, for the report.
-  where=$(awk -v lock="$lock" '/^[A-Za-z].*\) \{$/ { name = $0 }
-    /std::lock_guard<std::mutex> lock\(\*asyncMutex\);/ && ++seen == lock {
-      sub(/\(.*/, "", name); n = split(name, words, " "); print words[n]; exit }' "$queue")
+  where=$(lock_function "$queue" "$lock")
   status=0
   "$work/logger_harness_without_lock" >"$work/without_lock_$lock.log" 2>&1 || status=$?
-  if [ "$status" -ne 66 ] || ! grep -q 'WARNING: ThreadSanitizer: data race' "$work/without_lock_$lock.log"; then
-    echo "tsan: without the lock in $where of line_queue.cc, no race was reported (exit $status)" >&2
-    tail -n 20 "$work/without_lock_$lock.log" >&2
-    exit 1
-  fi
-  echo "tsan: without the lock in $where of the logger queue, a data race is reported"
+  expect_race "$status" "$work/without_lock_$lock.log" "$where" line_queue.cc
   lock=$((lock + 1))
 done
 
@@ -102,35 +119,24 @@ done
 # pass has signalled, its last act, and that wakeup (an eventfd that
 # ThreadSanitizer sees written and read) already orders every append before
 # the take, so no run could report it gone.
-locks=$(grep -c 'std::lock_guard<std::mutex> lock(\*asyncMutex);' "$delivery" || true)
+locks=$(lock_count "$delivery")
 [ "$locks" -gt 0 ] || { echo "tsan: no lock found in $delivery" >&2; exit 1; }
 lock=1
 while [ "$lock" -le "$locks" ]; do
-  where=$(awk -v lock="$lock" '/^[A-Za-z].*\) \{$/ { name = $0 }
-    /std::lock_guard<std::mutex> lock\(\*asyncMutex\);/ && ++seen == lock {
-      sub(/\(.*/, "", name); n = split(name, words, " "); print words[n]; exit }' "$delivery")
+  where=$(lock_function "$delivery" "$lock")
   if [ "$where" != TakeRecords ]; then
     unlocked=$work/delivery_without_lock_$lock.cc
-    awk -v lock="$lock" '/std::lock_guard<std::mutex> lock\(\*asyncMutex\);/ && ++seen == lock { next } { print }' \
-      "$delivery" >"$unlocked"
+    without_lock "$delivery" "$lock" >"$unlocked"
     # shellcheck disable=SC2086
     $cxx $tsan_flags -I"$drive/src" -o "$work/drive_harness_without_lock" "$work/drive_harness.o" \
       "$unlocked" $drive_units -luv -ldl
-    reported=no
+    log=$work/drive_without_lock_$lock.log
     for mode in records empty; do
       status=0
-      "$work/drive_harness_without_lock" "$mode" >"$work/drive_without_lock_$lock.log" 2>&1 || status=$?
-      if [ "$status" -eq 66 ] && grep -q 'WARNING: ThreadSanitizer: data race' "$work/drive_without_lock_$lock.log"; then
-        reported=yes
-        break
-      fi
+      "$work/drive_harness_without_lock" "$mode" >"$log" 2>&1 || status=$?
+      if reported "$status" "$log"; then break; fi
     done
-    if [ "$reported" != yes ]; then
-      echo "tsan: without the lock in $where of delivery.cc, no race was reported (exit $status)" >&2
-      tail -n 20 "$work/drive_without_lock_$lock.log" >&2
-      exit 1
-    fi
-    echo "tsan: without the lock in $where of the drive delivery, a data race is reported"
+    expect_race "$status" "$log" "$where" delivery.cc
   fi
   lock=$((lock + 1))
 done
