@@ -25,7 +25,9 @@ class Immortal {
   T* operator->() const { return object_; }
 
  private:
-  alignas(T) unsigned char storage_[sizeof(T)];
+  // Mutable, so that a const Immortal is never placed in read-only memory:
+  // the object in it changes (a mutex is locked) whatever the declaration says.
+  alignas(T) mutable unsigned char storage_[sizeof(T)];
   T* const object_;
 };
 
