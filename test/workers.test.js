@@ -5,11 +5,10 @@
 // runs in a fresh process that loads its module inside the worker only.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { childEnv, xvfbMissing, startXvfb, stopAllXvfb, setLayouts } = require('wv-native-frame/testing');
+const { runNodeScript, xvfbMissing, startXvfb, stopAllXvfb, setLayouts } = require('wv-native-frame/testing');
 
 const FIXTURES = path.join(__dirname, 'fixtures');
 // Only a guard against a hang, which would otherwise stall the run.
@@ -17,14 +16,7 @@ const HANG_GUARD_MS = 30000;
 const DRIVE_KEYS = ['path', 'device', 'description', 'size', 'readonly', 'removable', 'usb', 'hasError', 'error'];
 
 function run(fixture, args, env = {}) {
-  const result = spawnSync(process.execPath, [path.join(FIXTURES, fixture), ...args], {
-    encoding: 'utf8',
-    env: childEnv(env),
-    timeout: HANG_GUARD_MS,
-  });
-  assert.equal(result.error, undefined, `the child did not end: ${result.error}`);
-  assert.equal(result.signal, null, result.stderr);
-  assert.equal(result.status, 0, result.stderr);
+  const result = runNodeScript(path.join(FIXTURES, fixture), args, { env, timeoutMs: HANG_GUARD_MS });
   assert.equal(result.stderr, '');
   return result.stdout;
 }

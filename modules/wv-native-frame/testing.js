@@ -95,4 +95,16 @@ function setLayouts(display, layouts) {
   return result.status === 0 ? null : `setxkbmap -layout ${layouts}: ${result.stderr}`;
 }
 
-module.exports = { childEnv, onPath, xvfbMissing, startXvfb, stopXvfb, stopAllXvfb, setLayouts };
+// Runs a node script in a child process with exactly `env` (childEnv) and
+// returns what it printed, once it has ended by itself with exit code 0. The
+// timeout is only a guard against a hang, which would otherwise stall the run.
+function runNodeScript(script, args, { env = {}, timeoutMs }) {
+  const assert = require('node:assert/strict');
+  const result = spawnSync(process.execPath, [script, ...args], { encoding: 'utf8', env: childEnv(env), timeout: timeoutMs });
+  assert.equal(result.error, undefined, `the child did not end: ${result.error}`);
+  assert.equal(result.signal, null, result.stderr);
+  assert.equal(result.status, 0, result.stderr);
+  return result;
+}
+
+module.exports = { childEnv, onPath, runNodeScript, xvfbMissing, startXvfb, stopXvfb, stopAllXvfb, setLayouts };

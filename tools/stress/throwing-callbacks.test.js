@@ -6,8 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
-const { childEnv } = require('wv-native-frame/testing');
+const { runNodeScript } = require('wv-native-frame/testing');
 const { makeShareTree, removeTree } = require('./drive-tree');
 const { modulesEnv } = require('./modules');
 
@@ -17,14 +16,7 @@ const { ROUNDS, THREADS, LINES, THROW_EVERY } = require(CHILD);
 const HANG_GUARD_MS = 60000;
 
 function run(...args) {
-  const result = spawnSync(process.execPath, [CHILD, ...args], {
-    encoding: 'utf8',
-    env: childEnv(modulesEnv),
-    timeout: HANG_GUARD_MS,
-  });
-  assert.equal(result.error, undefined, `the child did not end: ${result.error}`);
-  assert.equal(result.signal, null, result.stderr);
-  assert.equal(result.status, 0, result.stderr);
+  const result = runNodeScript(CHILD, args, { env: modulesEnv, timeoutMs: HANG_GUARD_MS });
   return JSON.parse(result.stdout.trim());
 }
 
