@@ -153,8 +153,17 @@ test('a client with piped stdio delivers, exits and closes its pipes; the query 
   assert.deepEqual(answer.drives.filter((drive) => drive.path === at), [drive({ path: at, hasError: true, error: BOUND_MESSAGE })]);
   assert.ok(answer.ms < BOUND_MS + 1000, `delivered after ${answer.ms} ms`);
 
-  assert.equal(answer.children.length, 1, 'one query left waiting on the share');
-  const [helper] = answer.children;
+  // Other network or FUSE mounts of the machine, if any, get queries of their
+  // own, which end at once.
+  const onThisShare = answer.children.filter((pid) => {
+    try {
+      return commandLine(pid).at(-1) === at;
+    } catch {
+      return false;
+    }
+  });
+  assert.equal(onThisShare.length, 1, 'one query left waiting on the share');
+  const [helper] = onThisShare;
   const [program, ...args] = commandLine(helper);
   assert.equal(path.basename(program), 'wv_statfs_query');
   assert.deepEqual(args, [at]);
