@@ -20,6 +20,7 @@ command -v "$cxx" >/dev/null || {
 # Debian packages that install them.
 checks=(
   "xcb_wire_check.cc|xcb/xcb.h xcb/xcbext.h xcb/xkb.h|libxcb1-dev libxcb-xkb-dev"
+  "espeak_wire_check.cc|espeak-ng/speak_lib.h|libespeak-ng-dev"
 )
 
 # The compiler, not a fixed folder, says whether a header can be included.
