@@ -59,37 +59,50 @@ pack() {
 # The files of a module's tarball against what its production build uses:
 # every source of its binding.gyp's targets outside the test builds (on every
 # platform) and nothing else, the headers those sources reach by #include
-# (through the frame's include folder too) and no other, the frame's loader
-# and build helper, and no tests, build output or link to the repository's
-# frame.
+# (through the frame's include folder too) and no other, the frame's loader,
+# build helper and gyp defaults, and no tests or build output.
 cat >"$work/contents.py" <<'EOF'
 import ast, os, re, sys
 
 modules_dir, module, listing_file = sys.argv[1:]
 frame_dir = os.path.join(modules_dir, 'wv-native-frame')
 
-# The values of a key in a gyp dict and in both branches of its conditions.
+# The values of a key (also as key+, gyp's prepending form) in a gyp dict and
+# in both branches of its conditions.
 def values_in(node, key):
-    found = list(node.get(key, []))
+    found = list(node.get(key, [])) + list(node.get(key + '+', []))
     for condition in node.get('conditions', []):
         for branch in condition[1:]:
             found += values_in(branch, key)
     return found
 
+# binding.gyp and the files it includes, each as (its folder, its dict): a
+# relative path in a file is relative to that file.
+def gyp_files(module_dir):
+    gyp = ast.literal_eval(open(os.path.join(module_dir, 'binding.gyp')).read())
+    included = [os.path.join(module_dir, name) for name in gyp.get('includes', [])]
+    return [(module_dir, gyp)] + [(os.path.dirname(file), ast.literal_eval(open(file).read())) for file in included]
+
 # The sources of binding.gyp's targets outside the test builds, and the
 # folders their includes are looked up in (gyp's own, not the commands').
 def production_build(module_dir):
-    gyp = ast.literal_eval(open(os.path.join(module_dir, 'binding.gyp')).read())
-    targets = list(gyp.get('targets', []))
-    for condition in gyp.get('conditions', []):
-        if 'wv_test_builds' in condition[0]:
-            continue
-        for branch in condition[1:]:
-            targets += branch.get('targets', [])
-    nodes = [gyp.get('target_defaults', {})] + targets
-    inside = lambda path: os.path.normpath(os.path.join(module_dir, path))
-    sources = {inside(source) for node in nodes for source in values_in(node, 'sources')}
-    folders = [inside(folder) for node in nodes for folder in values_in(node, 'include_dirs') if not folder.startswith('<')]
+    nodes = []
+    for folder, gyp in gyp_files(module_dir):
+        targets = list(gyp.get('targets', []))
+        for condition in gyp.get('conditions', []):
+            if 'wv_test_builds' in condition[0]:
+                continue
+            for branch in condition[1:]:
+                targets += branch.get('targets', [])
+        nodes += [(folder, node) for node in [gyp.get('target_defaults', {})] + targets]
+    inside = lambda folder, path: os.path.normpath(os.path.join(folder, path))
+    sources = {inside(folder, source) for folder, node in nodes for source in values_in(node, 'sources')}
+    folders = [
+        inside(folder, include)
+        for folder, node in nodes
+        for include in values_in(node, 'include_dirs')
+        if not include.startswith('<')
+    ]
     return sources, [module_dir] + folders + [os.path.join(frame_dir, 'include')]
 
 INCLUDE = re.compile(r'^\s*#\s*(?:include|import)\s*([<"])([^>"]+)[>"]', re.M)
@@ -135,22 +148,25 @@ problems = []
 shipped = {}
 for entry in listing:
     shipped[os.path.normpath(in_repository(entry))] = entry
-    if re.match(r'package/(test|build)/|.*\.node$|package/frame\.js$', entry):
-        problems.append(f'{entry}: tests, build output or the link to the frame')
+    if re.match(r'package/(test|build)/|.*\.node$', entry):
+        problems.append(f'{entry}: tests or build output')
     elif re.search(r'\.(cc|c|mm|h)$', entry):
         file = os.path.normpath(in_repository(entry))
         if file not in (used_by_some_module if entry.startswith('package/frame/') else used):
             problems.append(f'{entry}: not used by a production build')
 # node-gyp run on its own (@electron/rebuild does) must not build the tests.
-gyp = ast.literal_eval(open(os.path.join(module_dir, 'binding.gyp')).read())
-if gyp.get('variables', {}).get('wv_test_builds%') != 0:
+# gyp merges an included file's variables over the including file's.
+variables = {}
+for _, gyp in gyp_files(module_dir):
+    variables.update(gyp.get('variables', {}))
+if variables.get('wv_test_builds%') != 0:
     problems.append('binding.gyp: the test builds are not off by default (wv_test_builds%: 0)')
 for needed in sorted(used):
     if not os.path.isfile(needed):
         problems.append(f'{os.path.relpath(needed, modules_dir)}: named by binding.gyp, missing from the tree')
     elif needed not in shipped:
         problems.append(f'{os.path.relpath(needed, modules_dir)}: used by the production build, not in the tarball')
-for entry in ['package.json', 'README.md', 'index.js', 'index.d.ts', 'binding.gyp', 'frame/index.js', 'frame/build.js']:
+for entry in ['package.json', 'README.md', 'index.js', 'index.d.ts', 'binding.gyp', 'frame/index.js', 'frame/build.js', 'frame/defaults.gypi']:
     if f'package/{entry}' not in listing:
         problems.append(f'package/{entry}: missing')
 for problem in problems:
@@ -321,6 +337,9 @@ for module in "${modules[@]}"; do
   dir=$root/modules/$module
   target=${module//-/_}
   tarball=$(pack "$dir")
+  # The postpack puts back the link that the prepack replaced by the copy.
+  [[ -L $dir/frame && $(realpath "$dir/frame") == "$root/modules/wv-native-frame" ]] ||
+    fail "$module: npm pack did not leave its frame as the link to the frame"
   check_contents "$module" "$tarball"
 
   project=$work/project-$module

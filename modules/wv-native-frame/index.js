@@ -51,6 +51,6 @@ function loadAddon(moduleDir, target) {
 module.exports = { include, loadAddon };
 
 // `node frame` in a module's folder is its install and build script: it finds
-// this file as the module's own copy of the frame (frame/index.js) in a
-// package, and through the module's frame.js link in the repository.
+// this file in the module's frame folder, the module's own copy of the frame
+// in a package and a link to it in the repository.
 if (require.main === module) require('./build.js').main(process.argv.slice(2));

@@ -1,14 +1,15 @@
 #!/usr/bin/env node
 'use strict';
 
-// Each module's package carries its own copy of the frame, in frame/, so that
+// In the repository a module reaches the frame through `frame`, a link to
+// this folder: require('./frame'), `node frame` and binding.gyp's
+// 'includes': ['frame/defaults.gypi'] all go through it. Each module's
+// package carries its own copy of the frame in the link's place, so that
 // installing it asks the registry for nothing but nan and no dependency names
 // this private package, which the registry does not have (and anyone could
-// publish under its name). In the repository a module reaches the frame
-// through a link, frame.js, and npm packs no link: so the copy is made when
-// the module is packed (its prepack script, `wv-pack-frame`) and removed after
-// (postpack, `wv-pack-frame --clean`). require('./frame') and `node frame`
-// find frame.js first where it exists and frame/index.js where it does not.
+// publish under its name). npm packs no link: so the module's prepack
+// (`wv-pack-frame`) puts the copy where the link is, and its postpack
+// (`wv-pack-frame --clean`) puts the link back.
 const fs = require('node:fs');
 const path = require('node:path');
 
@@ -22,24 +23,31 @@ function copyList() {
   return { entries: files.filter((entry) => !entry.startsWith('!')), left: new Set(left) };
 }
 
-const copyDir = (moduleDir) => path.join(moduleDir, 'frame');
+const moduleFrame = (moduleDir) => path.join(moduleDir, 'frame');
 
-function removeCopy(moduleDir) {
-  fs.rmSync(copyDir(moduleDir), { recursive: true, force: true });
+// Removes the link itself, or a copy, never the frame a link points to.
+function removeModuleFrame(moduleDir) {
+  fs.rmSync(moduleFrame(moduleDir), { recursive: true, force: true });
 }
 
 function copyFrame(moduleDir) {
-  removeCopy(moduleDir);
+  removeModuleFrame(moduleDir);
   const { entries, left } = copyList();
   for (const entry of entries) {
-    fs.cpSync(path.join(frameDir, entry), path.join(copyDir(moduleDir), entry), {
+    fs.cpSync(path.join(frameDir, entry), path.join(moduleFrame(moduleDir), entry), {
       recursive: true,
       filter: (source) => !left.has(path.normalize(source)),
     });
   }
 }
 
-module.exports = { copyFrame, removeCopy };
+// Relative, as the repository holds it, so that a clone anywhere works.
+function linkFrame(moduleDir) {
+  removeModuleFrame(moduleDir);
+  fs.symlinkSync(path.relative(moduleDir, frameDir), moduleFrame(moduleDir), 'dir');
+}
+
+module.exports = { copyFrame, linkFrame };
 
 if (require.main === module) {
   const moduleDir = process.cwd();
@@ -47,6 +55,6 @@ if (require.main === module) {
     console.error(`wv-pack-frame: ${moduleDir} holds no binding.gyp: not a module's folder`);
     process.exit(1);
   }
-  if (process.argv.includes('--clean')) removeCopy(moduleDir);
+  if (process.argv.includes('--clean')) linkFrame(moduleDir);
   else copyFrame(moduleDir);
 }

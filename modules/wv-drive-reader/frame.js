@@ -1,1 +1,0 @@
-../wv-native-frame/index.js
