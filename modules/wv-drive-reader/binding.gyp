@@ -9,7 +9,7 @@
       'target_name': 'wv_drive_reader',
       'sources': [
         'src/bindings.cc', 'src/reader.cc', 'src/request.cc', 'src/delivery.cc',
-        'src/reader_thread.cc',
+        'src/reader_thread.cc', 'src/watch.cc', 'src/watch_passes.cc',
       ],
       'conditions': [
         ['OS=="mac"', {
@@ -28,7 +28,7 @@
             'src/linux/filesystem_query.cc', 'src/linux/query_helper.cc',
             'src/linux/linux_files.cc', 'src/linux/block_disk.cc', 'src/linux/volume_label.cc',
             'src/linux/mount_facts.cc', 'src/linux/reader_linux.cc',
-            'src/linux/reader_linux_system.cc',
+            'src/linux/reader_linux_system.cc', 'src/linux/mount_watch.cc',
           ],
           'dependencies': ['wv_statfs_query'],
           'libraries': ['-ldl'],
@@ -54,7 +54,8 @@
           'target_name': 'wv_drive_reader_scripted',
           'sources': [
             'src/bindings.cc', 'src/reader.cc', 'src/request.cc', 'src/delivery.cc',
-            'src/reader_scripted.cc', 'src/reader_mac_rules.cc',
+            'src/watch.cc', 'src/watch_passes.cc', 'src/reader_scripted.cc',
+            'src/reader_mac_rules.cc',
           ],
         },
       ],
@@ -69,7 +70,8 @@
           'src/linux/filesystem_query.cc', 'src/linux/query_helper.cc',
           'src/linux/linux_files.cc', 'src/linux/block_disk.cc', 'src/linux/volume_label.cc',
           'src/linux/mount_facts.cc', 'src/linux/reader_linux.cc',
-          'src/linux/reader_linux_fixture.cc',
+          'src/linux/reader_linux_fixture.cc', 'src/watch.cc', 'src/watch_passes.cc',
+          'src/linux/mount_watch.cc',
         ],
         'dependencies': ['wv_statfs_query'],
         'libraries': ['-ldl'],

@@ -3,6 +3,6 @@
 // The exports are named one by one, so that Node's CommonJS export detection,
 // which reads this file without running it, gives ES module importers the
 // same names as require.
-const { readDrives } = require('./frame').loadAddon(__dirname, 'wv_drive_reader');
+const { readDrives, watchDrives } = require('./frame').loadAddon(__dirname, 'wv_drive_reader');
 
-module.exports = { readDrives };
+module.exports = { readDrives, watchDrives };

@@ -1,6 +1,7 @@
 #include <wv/frame.h>
 
 #include "request.h"
+#include "watch.h"
 
 namespace bindings {
 
@@ -11,9 +12,16 @@ void readDrives(const v8::FunctionCallbackInfo<v8::Value>& info) {
   reader::ReadDrives(isolate, info);
 }
 
+void WatchDrivesExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::HandleScope scope(isolate);
+  if (!wv::CheckArguments(info, 1, {wv::Expect::kFunction})) return;
+  reader::WatchDrives(isolate, info);
+}
+
 void Initialize(v8::Local<v8::Object> exports) {
   wv::KeepLoadedUntilExit();
-  wv::InstallMethods(exports, {{"readDrives", readDrives}});
+  wv::InstallMethods(exports, {{"readDrives", readDrives}, {"watchDrives", WatchDrivesExport}});
   wv::InstallScriptedExports(exports);
 }
 

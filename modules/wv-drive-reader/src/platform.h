@@ -3,6 +3,8 @@
 #ifndef MODULES_WV_DRIVE_READER_SRC_PLATFORM_H_
 #define MODULES_WV_DRIVE_READER_SRC_PLATFORM_H_
 
+#include <uv.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -60,6 +62,15 @@ class Volume {
 // Visits the visible mounted volumes in the system's order; nothing when the
 // system gives no list.
 void ForEachMountedVolume(const std::function<void(Volume&)>& visit);
+
+// Loop thread. From now until StopWatchingVolumes, changed() is called, on
+// the loop's thread or another, soon after each change of the mounted
+// volumes; an idle watch costs no thread and no timer. The reason, when the
+// system's volumes cannot be watched.
+std::optional<std::string> StartWatchingVolumes(uv_loop_t* loop, void (*changed)());
+// Loop thread: ends the watch StartWatchingVolumes began; nothing when none
+// runs. A change already under way may still call changed() once.
+void StopWatchingVolumes();
 
 // Runs entry on a new detached thread. The reason, when none could be started.
 std::optional<std::string> StartDetachedThread(void (*entry)());

@@ -24,15 +24,21 @@ std::optional<std::string> ReadFailure(const platform::ResourceValue<Value>& rea
   return std::nullopt;
 }
 
-// Appends a complete record, an error record, or nothing for a volume that
+std::unique_ptr<driveInfo> Errored(std::unique_ptr<driveInfo> record, std::string message) {
+  record->hasError = true;
+  record->error = std::move(message);
+  return record;
+}
+
+// Reports a complete record, an error record, or nothing for a volume that
 // is passed over.
-void ReportVolume(platform::Volume& volume) {
+void ReportVolume(platform::Volume& volume, const RecordSink& report) {
   if (volume.IsRoot()) return;
   auto record = std::make_unique<driveInfo>();
   record->path = volume.Path();
 
   platform::FileSystemAttributes attributes = volume.QueryFileSystem();
-  if (attributes.error) return PushErroredDriveInfo(std::move(record), *attributes.error);
+  if (attributes.error) return report(Errored(std::move(record), *attributes.error));
   if (attributes.gone) return;
   record->size = attributes.freeSize;
   if (record->size == 0) return;
@@ -45,40 +51,47 @@ void ReportVolume(platform::Volume& volume) {
 
   platform::ResourceValue<std::string> name = volume.VolumeName();
   if (auto failure = ReadFailure(name, volumeNameFailure)) {
-    return PushErroredDriveInfo(std::move(record), *failure);
+    return report(Errored(std::move(record), *failure));
   }
   record->description = *name.value;
 
   platform::ResourceValue<bool> removable = volume.IsRemovable();
   if (auto failure = ReadFailure(removable, isRemovableFailure)) {
-    return PushErroredDriveInfo(std::move(record), *failure);
+    return report(Errored(std::move(record), *failure));
   }
   record->removable = *removable.value;
 
   platform::ResourceValue<bool> readOnly = volume.IsReadOnly();
   if (auto failure = ReadFailure(readOnly, isReadOnlyFailure)) {
-    return PushErroredDriveInfo(std::move(record), *failure);
+    return report(Errored(std::move(record), *failure));
   }
   record->readonly = *readOnly.value;
-  AppendRecord(std::move(record));
+  report(std::move(record));
 }
 
 }  // namespace
 
+void EnumerateVolumes(const RecordSink& report) {
+  platform::ForEachMountedVolume(
+      [&report](platform::Volume& volume) { ReportVolume(volume, report); });
+}
+
+std::unique_ptr<driveInfo> StartFailureRecord(const std::string& reason) {
+  return Errored(std::make_unique<driveInfo>(), startFailure + reason);
+}
+
 void PushErroredDriveInfo(std::unique_ptr<driveInfo> record, std::string message) {
-  record->hasError = true;
-  record->error = std::move(message);
-  AppendRecord(std::move(record));
+  AppendRecord(Errored(std::move(record), std::move(message)));
 }
 
 void FindDrives() {
-  platform::ForEachMountedVolume(ReportVolume);
+  EnumerateVolumes(AppendRecord);
   SignalDelivery();
 }
 
 void StartPass() {
   if (std::optional<std::string> failure = platform::StartDetachedThread(FindDrives)) {
-    PushErroredDriveInfo(std::make_unique<driveInfo>(), startFailure + *failure);
+    AppendRecord(StartFailureRecord(*failure));
     SignalDelivery();
   }
 }

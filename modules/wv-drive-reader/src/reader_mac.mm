@@ -1,9 +1,14 @@
 // macOS: the visible mounted volumes of NSFileManager, their resource values,
-// and their disks from DiskArbitration.
+// and their disks from DiskArbitration, which also tells the watch of disks
+// that appear and go and of volumes mounted and unmounted.
 #import <DiskArbitration/DiskArbitration.h>
 #import <Foundation/Foundation.h>
+#include <dispatch/dispatch.h>
 
 #include <wv/apple.h>
+
+#include <atomic>
+#include <memory>
 
 #include "platform.h"
 #include "reader_mac_rules.h"
@@ -83,7 +88,51 @@ class MacVolume : public Volume {
   NSURL* url_;
 };
 
+// Called on the watch's queue. Set before each session is scheduled, always
+// to the same function.
+std::atomic<void (*)()> volumesChanged{nullptr};
+
+void DiskAppeared(DADiskRef, void*) { volumesChanged.load()(); }
+void DiskDisappeared(DADiskRef, void*) { volumesChanged.load()(); }
+void VolumePathChanged(DADiskRef, CFArrayRef, void*) { volumesChanged.load()(); }
+
+// A serial queue of the module's own, for the life of the process: the
+// session's callbacks come on it with no run loop, in a plain Node process as
+// in Electron.
+dispatch_queue_t WatchQueue() {
+  static dispatch_queue_t queue =
+      dispatch_queue_create("wv-drive-reader.volumes", DISPATCH_QUEUE_SERIAL);
+  return queue;
+}
+
+// Loop thread only: the session of the watch that runs.
+std::unique_ptr<wv::CFOwned<DASessionRef>> watchSession;
+
 }  // namespace
+
+// Every disk is matched; of the descriptions, only the keys that change when
+// a volume is mounted or unmounted are watched. DiskArbitration reports the
+// disks already there right after the registration, which costs one pass.
+std::optional<std::string> StartWatchingVolumes(uv_loop_t*, void (*changed)()) {
+  auto session = std::make_unique<wv::CFOwned<DASessionRef>>(DASessionCreate(kCFAllocatorDefault));
+  if (!*session) return std::string("DiskArbitration gave no session");
+  volumesChanged = changed;
+  DARegisterDiskAppearedCallback(session->get(), nullptr, DiskAppeared, nullptr);
+  DARegisterDiskDisappearedCallback(session->get(), nullptr, DiskDisappeared, nullptr);
+  DARegisterDiskDescriptionChangedCallback(
+      session->get(), nullptr, kDADiskDescriptionWatchVolumePath, VolumePathChanged, nullptr);
+  DASessionSetDispatchQueue(session->get(), WatchQueue());
+  watchSession = std::move(session);
+  return std::nullopt;
+}
+
+// Unscheduled, then released: the session queues no further callback; one
+// already queued notes a change nobody waits for.
+void StopWatchingVolumes() {
+  if (!watchSession) return;
+  DASessionSetDispatchQueue(watchSession->get(), nullptr);
+  watchSession.reset();
+}
 
 void ForEachMountedVolume(const std::function<void(Volume&)>& visit) {
   // The worker thread has no pool of its own; everything the pass obtains

@@ -1,6 +1,7 @@
 // Test builds only: a platform that serves the volumes a test loads, records
 // each question the enumeration asks of it, and can refuse to start the
-// worker thread or hold a pass until the process exits. It stands for macOS:
+// worker thread or hold a pass until the process exits. Loading new volumes
+// is a change of the mounted volumes for a watch that runs. It stands for macOS:
 // a volume's disk is served as DiskArbitration describes one (a protocol
 // entry, a BSD name) and made a disk by the macOS rules.
 #include <node_buffer.h>
@@ -50,6 +51,7 @@ struct Script {
   bool listPresent = false;
   std::vector<ScriptedVolume> volumes;
   std::optional<std::string> threadError;
+  std::optional<std::string> watchError;
   bool holdUntilExit = false;
 };
 
@@ -63,6 +65,8 @@ struct State {
   bool holding = false;
   bool exitBegun = false;
   bool passEnded = false;
+  // Set while a watch runs.
+  void (*volumesChanged)() = nullptr;
 };
 
 wv::Immortal<State> state;
@@ -167,8 +171,9 @@ ScriptedVolume ReadVolume(v8::Local<v8::Object> object) {
   return volume;
 }
 
-// load({ volumes?: Volume[] | null, threadError?: string, holdUntilExit?: boolean })
-// replaces the platform and clears the record. volumes null or missing is a
+// load({ volumes?: Volume[] | null, threadError?: string, watchError?: string,
+// holdUntilExit?: boolean }) replaces the platform and clears the record; a
+// watch that runs is told the volumes changed. volumes null or missing is a
 // system that gives no list at all. A volume is { root?, path?, attributes?:
 // { error?, freeSize?, gone?, delayMs? }, disk?: { protocol?, bsdName? } | null,
 // name?, removable?, readonly? }; a disk null or missing means no session or
@@ -183,16 +188,23 @@ void LoadExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
       script.volumes.push_back(ReadVolume(volume));
     }
     script.threadError = wv::script::String(object, "threadError");
+    script.watchError = wv::script::String(object, "watchError");
     script.holdUntilExit = wv::script::Bool(object, "holdUntilExit");
   }
-  std::lock_guard<std::mutex> lock(state->mutex);
-  state->script = std::move(script);
-  state->calls.clear();
-  state->passEnded = false;
+  void (*volumesChanged)() = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->script = std::move(script);
+    state->calls.clear();
+    state->passEnded = false;
+    volumesChanged = state->volumesChanged;
+  }
+  if (volumesChanged != nullptr) volumesChanged();
 }
 
 // calls() gives "list", then "<question> <volume index>" per question, and
-// "end" when the list has been walked, in the order asked.
+// "end" when the list has been walked, in the order asked; "watch" and
+// "unwatch" where a watch of the volumes began and ended.
 void CallsExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   std::lock_guard<std::mutex> lock(state->mutex);
   info.GetReturnValue().Set(wv::script::Strings(info.GetIsolate(), state->calls));
@@ -240,6 +252,21 @@ void ForEachMountedVolume(const std::function<void(Volume&)>& visit) {
     }
   }
   Record("end");
+}
+
+std::optional<std::string> StartWatchingVolumes(uv_loop_t*, void (*changed)()) {
+  std::lock_guard<std::mutex> lock(state->mutex);
+  if (state->script.watchError) return state->script.watchError;
+  state->calls.push_back("watch");
+  state->volumesChanged = changed;
+  return std::nullopt;
+}
+
+void StopWatchingVolumes() {
+  std::lock_guard<std::mutex> lock(state->mutex);
+  if (state->volumesChanged == nullptr) return;
+  state->calls.push_back("unwatch");
+  state->volumesChanged = nullptr;
 }
 
 std::optional<std::string> StartDetachedThread(void (*entry)()) {

@@ -25,20 +25,6 @@ wv::Immortal<v8::Global<v8::Context>> deliveryContext;
 
 uv_handle_t* AsyncHandle() { return reinterpret_cast<uv_handle_t*>(&async); }
 
-v8::Local<v8::Object> ToDriveObject(v8::Isolate* isolate, const driveInfo* record) {
-  wv::ObjectBuilder object(isolate);
-  object.Set("path", record->path)
-      .Set("device", record->device)
-      .Set("description", record->description)
-      .Set("size", record->size)
-      .Set("readonly", record->readonly)
-      .Set("removable", record->removable)
-      .Set("usb", record->usb)
-      .Set("hasError", record->hasError)
-      .Set("error", record->error);
-  return object.object();
-}
-
 // From here on an idle handle no longer keeps the process alive.
 void EndRequest() {
   requestInProcess = false;
@@ -67,6 +53,20 @@ bool SetUpAsyncHandle(v8::Isolate* isolate) {
 }
 
 }  // namespace
+
+v8::Local<v8::Object> ToDriveObject(v8::Isolate* isolate, const driveInfo* record) {
+  wv::ObjectBuilder object(isolate);
+  object.Set("path", record->path)
+      .Set("device", record->device)
+      .Set("description", record->description)
+      .Set("size", record->size)
+      .Set("readonly", record->readonly)
+      .Set("removable", record->removable)
+      .Set("usb", record->usb)
+      .Set("hasError", record->hasError)
+      .Set("error", record->error);
+  return object.object();
+}
 
 void ReadDrives(v8::Isolate* isolate, const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (requestInProcess) return;

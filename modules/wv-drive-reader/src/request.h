@@ -21,6 +21,9 @@ extern wv::Immortal<wv::PersistentCallback> callback;
 extern bool requestInProcess;
 extern bool asyncHandleInitialized;
 
+// The drive object of one record, as every callback of the module gets it.
+v8::Local<v8::Object> ToDriveObject(v8::Isolate* isolate, const driveInfo* record);
+
 void ReadDrives(v8::Isolate* isolate, const v8::FunctionCallbackInfo<v8::Value>& info);
 // The callback of the delivery's async handle.
 void AsyncCallbackHandler(uv_async_t* handle);

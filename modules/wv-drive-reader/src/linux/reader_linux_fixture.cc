@@ -1,11 +1,13 @@
 // Test builds only: the Linux provider over a fixture tree that the test
-// names, and the mountinfo line parser on its own.
+// names, the mountinfo line parser on its own, and the count of the
+// watchers' passes.
 #include <wv/frame.h>
 #include <wv/immortal.h>
 #include <wv/script.h>
 
 #include <mutex>
 
+#include "../watch_passes.h"
 #include "mountinfo.h"
 #include "reader_linux.h"
 
@@ -48,8 +50,14 @@ void ParseMountInfoLineExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   info.GetReturnValue().Set(object.object());
 }
 
+// watchPasses() gives the number of passes the watchers have started.
+void WatchPassesExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  info.GetReturnValue().Set(static_cast<double>(watch::PassesStarted()));
+}
+
 const wv::ScriptedMethod useRootMethod("useRoot", UseRootExport);
 const wv::ScriptedMethod parseMethod("parseMountInfoLine", ParseMountInfoLineExport);
+const wv::ScriptedMethod watchPassesMethod("watchPasses", WatchPassesExport);
 
 }  // namespace
 
