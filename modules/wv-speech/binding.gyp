@@ -36,5 +36,16 @@
         },
       ],
     }],
+    ['wv_test_builds==1 and OS=="linux"', {
+      'targets': [{
+        # Test build: the Linux backend's core over scripted engines.
+        'target_name': 'wv_speech_linux_scripted',
+        'sources': [
+          'src/linux/speech_linux.cc', 'src/linux/speech_core.cc', 'src/linux/event_outbox.cc',
+          'src/linux/engine_choice.cc', 'src/linux/voice_choice.cc',
+          'src/linux/utf16_offsets.cc', 'src/linux/engine_scripted.cc',
+        ],
+      }],
+    }],
   ],
 }

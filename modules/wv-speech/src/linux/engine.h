@@ -34,10 +34,16 @@ struct EngineUtterance {
 };
 
 // What an engine reports while it speaks one utterance, from whichever
-// thread it reports on. Offsets and lengths are in bytes of the utterance's
-// UTF-8 text; the backend turns them into UTF-16 units. Web Speech's error
-// codes name the failures ("audio-hardware", "synthesis-failed"...). Every
-// Speak reports Ended or Failed once, last, unless it was interrupted.
+// thread it reports on, until its Speak returns: nothing may call the
+// listener after that. Each call takes a lock of the backend briefly and
+// never calls back into the engine. Offsets and lengths are in bytes of the
+// utterance's UTF-8 text; the backend turns them into UTF-16 units, moving
+// one inside a character to the whole character. Web Speech's error codes
+// name the failures ("audio-hardware", "synthesis-failed"...); another text
+// is logged and reported as "synthesis-failed". Every Speak reports Ended or
+// Failed once, last, unless it was interrupted; one that returns without
+// either ends its utterance with "synthesis-failed". A missing Started is
+// implied by the first Boundary or the Ended.
 class UtteranceListener {
  public:
   virtual ~UtteranceListener() = default;
@@ -55,20 +61,32 @@ class Engine {
  public:
   virtual ~Engine() = default;
 
-  // Speaker thread. Every voice, in the engine's order; variants of a voice
-  // are not voices of their own.
+  // Speaker thread, once, right after the start and before any Speak. Every
+  // voice, in the engine's order; variants of a voice are not voices of
+  // their own. It may take seconds: utterances wait in the queue meanwhile.
   virtual std::vector<EngineVoice> Voices() = 0;
 
-  // Speaker thread. Speaks to the end, or until Interrupt, and returns.
+  // Speaker thread. Speaks to the end, or until Interrupt, and returns. The
+  // text is never empty and at most 32,767 UTF-16 units; `voice` points into
+  // the result of Voices().
   virtual void Speak(const EngineUtterance& utterance, UtteranceListener& listener) = 0;
 
-  // Any thread, while Speak runs: its audio stops within 30 ms and it returns
-  // soon after; what it reports from then on is ignored.
+  // Called only while a Speak is pending, from just before the backend calls
+  // it until it returns, from any thread (the JavaScript thread's cancel),
+  // possibly twice for one Speak. It stops that Speak even when it comes
+  // before Speak has begun: the interrupted state is kept until Speak
+  // returns and cleared then, never at Speak's start. Returns at once (no
+  // round trip to a daemon, no wait for Speak) and calls no listener. The
+  // audio stops within 30 ms and Speak returns soon after; what it reports
+  // from then on is ignored.
   virtual void Interrupt() = 0;
 };
 
 // Each engine's start, on the speaker thread: the engine, or why it cannot
-// be had (its library missing, no daemon answering...).
+// be had (its library missing, no daemon answering...). The engine is
+// destroyed on the same thread, which releases its audio; there is never
+// more than one engine in the process, but a later init() starts another
+// once the previous one is destroyed.
 struct EngineStart {
   std::unique_ptr<Engine> engine;
   std::string error;

@@ -1,0 +1,113 @@
+// The Linux speech backend without V8: the utterance queue, the one speaker
+// thread that starts the engine and makes every call into it, the voice
+// cache, and the rule that every accepted utterance gets exactly one
+// terminal event ("end" or "error"), whatever happens to it. Events go to an
+// EventOutbox; speech_linux.cc, the V8 edge, takes them from there on the
+// JavaScript thread.
+//
+// Threads: the public functions run on the JavaScript thread and never wait
+// for the engine (Init aside, for its bounded start). The speaker thread
+// waits for work; an engine may report from a thread of its own. All state is
+// guarded by one mutex, which is never held while the engine runs.
+#ifndef MODULES_WV_SPEECH_SRC_LINUX_SPEECH_CORE_H_
+#define MODULES_WV_SPEECH_SRC_LINUX_SPEECH_CORE_H_
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "src/linux/engine.h"
+#include "src/linux/engine_choice.h"
+#include "src/linux/event_outbox.h"
+
+namespace speech {
+
+// Web Speech's limit on an utterance's text, in UTF-16 units.
+inline constexpr std::size_t kMaxTextUnits = 32767;
+
+// How long Init waits for the engine's start and its voice list. espeak-ng
+// is ready in a few milliseconds; speech-dispatcher's list takes seconds,
+// which the JavaScript thread does not wait for: getVoices() is [] until it
+// is in, and utterances queue meanwhile.
+inline constexpr std::chrono::milliseconds kInitWait{500};
+
+// speak's arguments after conversion.
+struct SpeakRequest {
+  std::string text;  // UTF-8
+  long long voice;   // a registerIndex, or any other number for none
+  std::string lang;
+  long long rate;  // percent; 0 or below means 100
+};
+
+struct Session;
+class CoreListener;
+
+class SpeechCore {
+ public:
+  // `log` takes engine faults, from any thread.
+  SpeechCore(EventOutbox& outbox, std::function<void(const std::string&)> log);
+  SpeechCore(const SpeechCore&) = delete;
+  SpeechCore& operator=(const SpeechCore&) = delete;
+
+  // Starts the speaker thread over the engines `engines` names, unless one
+  // runs already, and waits up to `wait` for the engine and its voices. An
+  // init after a failed start tries again.
+  void Init(const std::vector<EngineOption>& engines, std::chrono::milliseconds wait);
+
+  // The utterance being spoken is interrupted, the queued ones canceled,
+  // and the speaker thread ends once the engine has stopped; returns at once.
+  void DeInit();
+
+  // The voice list of the engine, once it is in; empty before.
+  std::vector<EngineVoice> Voices();
+
+  // Queues an utterance and returns its id, which its events carry. Errors
+  // found at once ("text-too-long", "synthesis-unavailable" before init or
+  // without an engine) are posted at once, so they arrive on a later turn.
+  std::uint64_t Speak(SpeakRequest request);
+
+  // The utterance being spoken is interrupted, the queued ones canceled, in
+  // order.
+  void Cancel();
+
+  // From the start of an utterance's audio until its end is decided.
+  bool IsSpeaking();
+
+ private:
+  friend class CoreListener;
+
+  void RunSpeaker(const std::shared_ptr<Session>& session, std::vector<EngineOption> engines);
+  // The first engine of `engines` that starts; each that does not is logged.
+  std::unique_ptr<Engine> StartEngine(Session& session, const std::vector<EngineOption>& engines);
+  // No engine: what is queued, and whatever is spoken later, is unavailable.
+  void FailStart(Session& session);
+  // Takes the next utterance and speaks it; false once the session stops.
+  bool SpeakNext(Session& session, Engine& engine);
+  // Posts the terminal events of the current and queued utterances; the id
+  // of the one the engine may be speaking, to interrupt, or 0.
+  std::uint64_t EndAll(Session& session);
+  void Interrupt(Session& session, std::uint64_t utterance);
+
+  // The current utterance's start, once.
+  void PostStart(Session& session);
+  void PostError(std::uint64_t utterance, std::string error, std::size_t charIndex = 0,
+                 double elapsedTime = 0);
+
+  EventOutbox& outbox_;
+  const std::function<void(const std::string&)> log_;
+
+  std::mutex mutex_;
+  // Signalled when a session's start is over (engine and voices, or failure).
+  std::condition_variable started_;
+  std::shared_ptr<Session> active_;
+  std::uint64_t lastId_ = 0;
+};
+
+}  // namespace speech
+
+#endif  // MODULES_WV_SPEECH_SRC_LINUX_SPEECH_CORE_H_
