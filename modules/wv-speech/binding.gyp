@@ -20,6 +20,10 @@
       'conditions': [
         ['OS=="mac"', {'sources': ['src/speech_null.cc']}],
         ['OS=="linux"', {'sources': ['src/speech_null.cc']}],
+        ['OS=="linux"', {'sources': [
+          'src/linux/speechd_engine.cc', 'src/linux/speechd_library.cc',
+          'src/linux/speechd_ssml.cc', 'src/linux/speechd_voices.cc',
+        ]}],
       ],
     },
   ],
