@@ -5,10 +5,16 @@
   'targets': [
     {
       'target_name': 'wv_lang',
-      'sources': ['src/bindings.cc', 'src/lang.cc', 'src/key.cc'],
+      'sources': [
+        'src/bindings.cc',
+        'src/lang.cc',
+        'src/key.cc',
+        'src/listing_array.cc',
+        'src/watch.cc',
+      ],
       'conditions': [
         ['OS=="mac"', {
-          'sources': ['src/lang_mac.mm', 'src/lang_mac_rules.cc'],
+          'sources': ['src/lang_mac.mm', 'src/lang_mac_rules.cc', 'src/lang_watch_mac.mm'],
           'link_settings': {
             'libraries': [
               '$(SDKROOT)/System/Library/Frameworks/Carbon.framework',
@@ -24,6 +30,9 @@
             'src/linux/lang_linux.cc',
             'src/linux/xcb_library.cc',
             'src/linux/x11_keyboard.cc',
+            'src/linux/connect_attempt.cc',
+            'src/linux/keyboard_events.cc',
+            'src/linux/lang_watch_linux.cc',
           ],
           # The provider includes the platform interface it fills.
           'include_dirs': ['src'],
@@ -43,6 +52,8 @@
             'src/bindings.cc',
             'src/lang.cc',
             'src/key.cc',
+            'src/listing_array.cc',
+            'src/watch.cc',
             'src/lang_scripted.cc',
             'src/lang_mac_rules.cc',
           ],

@@ -38,3 +38,47 @@ export function listKeyboardLanguages(): KeyboardLanguage[];
  *   primitive string (numbers and String objects are refused too).
  */
 export function setKeyboardLanguage(key: string): void;
+
+/**
+ * Watches the keyboard input sources. `callback` receives what
+ * `listKeyboardLanguages()` gives: once soon after the watch starts, then
+ * each time the current source or the set of sources changes (a
+ * `setKeyboardLanguage` call, the user's shortcut, another program locking
+ * a group, `setxkbmap` changing the layouts). A list equal to the one this
+ * watcher was last given is not given again, so a change that leaves the
+ * list as it was (a layout reloaded as it stood) calls nothing.
+ *
+ * Each call starts a watcher of its own; every watcher gets an array of its
+ * own. The returned `stop` ends this watcher: no `callback` follows it, also
+ * when it is called from inside `callback`; calling it again does nothing.
+ *
+ * A running watcher keeps the process alive, as `fs.watch` does; once every
+ * watcher is stopped the process may exit. The end of the environment (the
+ * process exiting, the worker that loaded the module ending) ends every
+ * watcher. A watcher that waits costs nothing: no timer runs and nothing is
+ * polled.
+ *
+ * `callback` runs on the JavaScript thread from the event loop. When it
+ * throws, the error goes to `process.on('uncaughtException')` (without a
+ * handler the process ends, as for any callback), and the watcher goes on.
+ *
+ * Linux: the watch has an X connection of its own on the display that
+ * `DISPLAY` names when it connects, on which the server tells of every
+ * change of the locked group, the layouts and their names. When the server
+ * goes away, `callback` gets `[]` once; the watch then connects again after
+ * a delay that doubles from 10 ms up to 1 s, and gives the list once the
+ * server is back (the only time a timer runs). Each listing waits at most
+ * 500 ms for the server, as `listKeyboardLanguages` does.
+ *
+ * macOS: the distributed notifications of Text Input Sources for the
+ * selected and for the enabled keyboard input sources, observed on a thread
+ * of the module that runs its own run loop, so a plain Node process is told
+ * too; the list is made on the JavaScript thread. From a worker thread, where
+ * Text Input Sources may not be called, every list is `[]`.
+ *
+ * @returns The function that stops this watcher.
+ * @throws {TypeError} "Wrong number of arguments" when called without an
+ *   argument; "Expected first argument to be function" when `callback` is
+ *   not a function.
+ */
+export function watchKeyboardLanguages(callback: (languages: KeyboardLanguage[]) => void): () => void;

@@ -3,6 +3,9 @@
 // The exports are named one by one, so that Node's CommonJS export detection,
 // which reads this file without running it, gives ES module importers the
 // same names as require.
-const { listKeyboardLanguages, setKeyboardLanguage } = require('./frame').loadAddon(__dirname, 'wv_lang');
+const { listKeyboardLanguages, setKeyboardLanguage, watchKeyboardLanguages } = require('./frame').loadAddon(
+  __dirname,
+  'wv_lang'
+);
 
-module.exports = { listKeyboardLanguages, setKeyboardLanguage };
+module.exports = { listKeyboardLanguages, setKeyboardLanguage, watchKeyboardLanguages };

@@ -92,6 +92,12 @@ ABI_CHECK_FUNCTION(our_xkb::GetControlsFunction, xcb_xkb_get_controls);
 ABI_CHECK_FUNCTION(our_xkb::GetStateFunction, xcb_xkb_get_state);
 ABI_CHECK_FUNCTION(our_xkb::GetNamesFunction, xcb_xkb_get_names);
 ABI_CHECK_FUNCTION(our_xkb::LatchLockStateFunction, xcb_xkb_latch_lock_state);
+// Its details are the wire bytes that XCB's select_events_details
+// serializer would make; for the state alone, two of its uint16_t fields.
+ABI_CHECK_FUNCTION(our_xkb::SelectEventsFunction, xcb_xkb_select_events);
+static_assert(sizeof(our_xkb::SelectStateDetails) ==
+              sizeof(xcb_xkb_select_events_details_t::affectState) +
+                  sizeof(xcb_xkb_select_events_details_t::stateDetails));
 
 ABI_CHECK_VALUE(our_xcb::kAtomNone, XCB_ATOM_NONE);
 ABI_CHECK_VALUE(our_xkb::kMajorVersion, XCB_XKB_MAJOR_VERSION);
@@ -100,3 +106,13 @@ ABI_CHECK_VALUE(our_xkb::kUseCoreKeyboard, XCB_XKB_ID_USE_CORE_KBD);
 ABI_CHECK_VALUE(our_xkb::kNameDetailGroupNames, XCB_XKB_NAME_DETAIL_GROUP_NAMES);
 ABI_CHECK_VALUE(our_xkb::kGroupsWrapClampIntoRange, XCB_XKB_GROUPS_WRAP_CLAMP_INTO_RANGE);
 ABI_CHECK_VALUE(our_xkb::kGroupsWrapRedirectIntoRange, XCB_XKB_GROUPS_WRAP_REDIRECT_INTO_RANGE);
+ABI_CHECK_VALUE(our_xkb::kEventTypeNewKeyboardNotify, XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY);
+ABI_CHECK_VALUE(our_xkb::kEventTypeMapNotify, XCB_XKB_EVENT_TYPE_MAP_NOTIFY);
+ABI_CHECK_VALUE(our_xkb::kEventTypeStateNotify, XCB_XKB_EVENT_TYPE_STATE_NOTIFY);
+ABI_CHECK_VALUE(our_xkb::kEventTypeNamesNotify, XCB_XKB_EVENT_TYPE_NAMES_NOTIFY);
+ABI_CHECK_VALUE(our_xkb::kStatePartGroupLock, XCB_XKB_STATE_PART_GROUP_LOCK);
+ABI_CHECK_VALUE(our_xkb::kMapPartsAll,
+                (XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                 XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
+                 XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_KEY_BEHAVIORS |
+                 XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP));

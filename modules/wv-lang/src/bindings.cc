@@ -1,19 +1,15 @@
 #include <wv/frame.h>
 
 #include "lang.h"
+#include "listing_array.h"
+#include "watch.h"
 
 namespace bindings {
 
 void ListKeyboardLanguagesExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
   v8::HandleScope scope(isolate);
-  const std::vector<lang::KeyboardLanguage> listing = lang::ListKeyboardLanguages();
-  info.GetReturnValue().Set(
-      wv::ToArray(isolate, listing, [](v8::Isolate* isolate, const lang::KeyboardLanguage& entry) {
-        wv::ObjectBuilder object(isolate);
-        object.Set("active", entry.active).Set("key", entry.key).Set("name", entry.name);
-        return object.object();
-      }));
+  info.GetReturnValue().Set(lang::ToListingArray(isolate, lang::ListKeyboardLanguages()));
 }
 
 void SetKeyboardLanguageExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -22,11 +18,22 @@ void SetKeyboardLanguageExport(const v8::FunctionCallbackInfo<v8::Value>& info) 
   lang::SetKeyboardLanguage(wv::ToUtf8String(info[0]));
 }
 
+void WatchKeyboardLanguagesExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::HandleScope scope(isolate);
+  if (!wv::CheckArguments(info, 1, {wv::Expect::kFunction})) return;
+  v8::Local<v8::Function> stop;
+  if (lang::StartWatcher(isolate, info[0].As<v8::Function>()).ToLocal(&stop)) {
+    info.GetReturnValue().Set(stop);
+  }
+}
+
 void Initialize(v8::Local<v8::Object> exports) {
   wv::KeepLoadedUntilExit();
   wv::InstallMethods(exports, {
                                   {"listKeyboardLanguages", ListKeyboardLanguagesExport},
                                   {"setKeyboardLanguage", SetKeyboardLanguageExport},
+                                  {"watchKeyboardLanguages", WatchKeyboardLanguagesExport},
                               });
   wv::InstallScriptedExports(exports);
 }

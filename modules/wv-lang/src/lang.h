@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// libuv's loop, which a platform's watch waits on.
+struct uv_loop_s;
+
 namespace lang {
 
 // One listed keyboard input source.
@@ -23,6 +26,8 @@ struct KeyboardLanguage {
   std::string key;
   // Localized display name, UTF-8.
   std::string name;
+
+  friend bool operator==(const KeyboardLanguage&, const KeyboardLanguage&) = default;
 };
 
 // Ascending by position. Asks the platform afresh on every call.
@@ -89,6 +94,35 @@ class CurrentKeyboardSource {
 // Whether the platform's input source service may be called from the calling
 // thread at all. Where it may not, nothing else here is called.
 bool ServiceUsableOnThisThread();
+
+// What a platform's watch tells of the input sources.
+enum class SourcesEvent {
+  // The current source or the set of sources may have changed: a listing
+  // made now may differ from the last one.
+  kMayHaveChanged,
+  // The service went away (the X server): nothing can be listed until a
+  // kMayHaveChanged says that it is back.
+  kServiceGone,
+};
+using SourcesEventHandler = void (*)(SourcesEvent event);
+
+// The platform's own notice of changes, from construction until
+// destruction: the handler is called on the thread of the loop, from the
+// loop, never from inside the constructor or the destructor. Costs nothing
+// while nothing changes; the destructor leaves nothing running that keeps the
+// loop alive.
+class SourceWatch {
+ public:
+  SourceWatch(uv_loop_s* loop, SourcesEventHandler handler);
+  SourceWatch(const SourceWatch&) = delete;
+  SourceWatch& operator=(const SourceWatch&) = delete;
+  ~SourceWatch();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace platform
 }  // namespace lang

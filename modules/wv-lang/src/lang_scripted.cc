@@ -38,6 +38,8 @@ std::vector<ScriptedSource> sources;
 ObjectToken currentName = kNoObject;
 bool onMainThread = true;
 std::vector<std::string> calls;
+// Set while a watch runs.
+SourcesEventHandler watchHandler = nullptr;
 
 ObjectToken CategoryToken(const std::optional<std::string>& category) {
   if (category == "keyboard") return kKeyboardCategory;
@@ -91,8 +93,8 @@ void LoadExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   }
 }
 
-// calls() gives "create list", "copy current", "select N", "release list"
-// and "release current", in the order made.
+// calls() gives "create list", "copy current", "select N", "release list",
+// "release current", "watch" and "unwatch", in the order made.
 void CallsExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   info.GetReturnValue().Set(wv::script::Strings(info.GetIsolate(), calls));
 }
@@ -108,9 +110,21 @@ void ReadKeyExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   }
 }
 
+// notify("changed" | "gone") tells the running watch what a platform's
+// watch would, from the loop as a platform's does; false when no watch runs.
+void NotifyExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  const bool watching = watchHandler != nullptr;
+  if (watching) {
+    watchHandler(wv::ToUtf8String(info[0]) == "gone" ? SourcesEvent::kServiceGone
+                                                     : SourcesEvent::kMayHaveChanged);
+  }
+  info.GetReturnValue().Set(watching);
+}
+
 const wv::ScriptedMethod loadMethod("load", LoadExport);
 const wv::ScriptedMethod callsMethod("calls", CallsExport);
 const wv::ScriptedMethod readKeyMethod("readKey", ReadKeyExport);
+const wv::ScriptedMethod notifyMethod("notify", NotifyExport);
 
 }  // namespace
 
@@ -176,6 +190,19 @@ bool CurrentKeyboardSource::IsAt(const SourceList& list, size_t position) const 
 }
 
 bool ServiceUsableOnThisThread() { return onMainThread; }
+
+struct SourceWatch::State {};
+
+SourceWatch::SourceWatch(uv_loop_s*, SourcesEventHandler handler)
+    : state_(std::make_unique<State>()) {
+  watchHandler = handler;
+  calls.push_back("watch");
+}
+
+SourceWatch::~SourceWatch() {
+  watchHandler = nullptr;
+  calls.push_back("unwatch");
+}
 
 }  // namespace platform
 }  // namespace lang

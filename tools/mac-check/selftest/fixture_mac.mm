@@ -111,4 +111,36 @@ bool EveryWindowNamed() {
   }
 }
 
+void CountChange(CFNotificationCenterRef, void* observer, CFNotificationName, const void*,
+                 CFDictionaryRef) {
+  ++*static_cast<int*>(observer);
+}
+
+void StopLoop(void*) { CFRunLoopStop(CFRunLoopGetCurrent()); }
+
+// Runs this thread's loop until a keyboard source change has been counted.
+int CountKeyboardSourceChanges() {
+  int changes = 0;
+  CFRunLoopSourceContext context = {};
+  context.info = &changes;
+  context.perform = StopLoop;
+  CFRunLoopSourceRef stop = CFRunLoopSourceCreate(kCFAllocatorDefault, 0, &context);
+  if (stop == nullptr) return 0;
+  CFRunLoopRef loop = CFRunLoopGetCurrent();
+  CFRunLoopAddSource(loop, stop, kCFRunLoopDefaultMode);
+  CFNotificationCenterRef center = CFNotificationCenterGetDistributedCenter();
+  CFNotificationCenterAddObserver(center, &changes, CountChange,
+                                  kTISNotifySelectedKeyboardInputSourceChanged, nullptr,
+                                  CFNotificationSuspensionBehaviorDeliverImmediately);
+  CFNotificationCenterAddObserver(center, &changes, CountChange,
+                                  kTISNotifyEnabledKeyboardInputSourcesChanged, nullptr,
+                                  CFNotificationSuspensionBehaviorCoalesce);
+  CFRunLoopSourceSignal(stop);
+  CFRunLoopWakeUp(loop);
+  CFRunLoopRun();
+  CFNotificationCenterRemoveEveryObserver(center, &changes);
+  CFRelease(stop);
+  return changes;
+}
+
 }  // namespace fixture

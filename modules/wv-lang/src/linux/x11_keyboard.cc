@@ -5,15 +5,14 @@
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 #include <wv/immortal.h>
-#include <wv/posix/thread.h>
 #include <wv/utf8.h>
+
+#include "connect_attempt.h"
 
 namespace x11 {
 namespace {
@@ -27,68 +26,11 @@ struct FreeReply {
 template <typename Reply>
 using ReplyPtr = std::unique_ptr<Reply, FreeReply<Reply>>;
 
-// The connection with XKB set up on it, or null. Blocks as long as the server
-// takes, so it runs on a thread of its own (ConnectAttempt).
-xcb::Connection* ConnectWithKeyboardExtension(const XcbLibrary& xcb, const std::string& display) {
-  xcb::Connection* connection = xcb.connect(display.c_str(), nullptr);
-  // xcb_connect never returns null; a failed connection must still be freed.
-  if (xcb.connectionHasError(connection) != 0) {
-    xcb.disconnect(connection);
-    return nullptr;
-  }
-  // Asked here, off the caller's thread: XCB waits for this answer without a
-  // time limit, then keeps it for every later request on the connection.
-  const xcb::QueryExtensionReply* extension = xcb.getExtensionData(connection, xcb.xkbId);
-  bool usable = extension != nullptr && extension->present != 0;
-  if (usable) {
-    xkb::UseExtensionCookie cookie =
-        xcb.xkbUseExtension(connection, xkb::kMajorVersion, xkb::kMinorVersion);
-    ReplyPtr<xkb::UseExtensionReply> reply(xcb.xkbUseExtensionReply(connection, cookie, nullptr));
-    usable = reply != nullptr && reply->supported != 0;
-  }
-  if (!usable) {
-    xcb.disconnect(connection);
-    return nullptr;
-  }
-  return connection;
-}
-
-// One connect on its own thread. The caller waits for it only up to its
-// deadline; a connect still running then (a stopped server) is left to
-// finish, and a later call takes its connection. Shared by the caller and the
-// thread, so whichever lets go last frees a connection nobody took.
-struct ConnectAttempt {
-  ConnectAttempt(const XcbLibrary& library, std::string displayName, Clock::time_point waitUntil)
-      : xcb(library), display(std::move(displayName)), deadline(waitUntil) {}
-  ConnectAttempt(const ConnectAttempt&) = delete;
-  ConnectAttempt& operator=(const ConnectAttempt&) = delete;
-  ~ConnectAttempt() {
-    if (connection != nullptr) xcb.disconnect(connection);
-  }
-
-  const XcbLibrary& xcb;
-  const std::string display;
-  // No call waits for the connect past this.
-  const Clock::time_point deadline;
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-  xcb::Connection* connection = nullptr;
-};
-
-// Runs on the attempt's own thread, whose reference keeps the attempt alive
-// past the caller's wait.
-void RunAttempt(const std::shared_ptr<ConnectAttempt>& attempt) {
-  xcb::Connection* connection = ConnectWithKeyboardExtension(attempt->xcb, attempt->display);
-  std::lock_guard<std::mutex> lock(attempt->mutex);
-  attempt->connection = connection;
-  attempt->done = true;
-  attempt->finished.notify_all();
-}
-
 // The connection kept between calls, and the connect under way, if any. Only
 // the JavaScript thread of the one environment that loaded the module touches
-// this; the attempt thread touches its attempt only.
+// this; the attempt's thread touches its attempt only. A connect still
+// running at a caller's deadline (a stopped server) is left to finish, and a
+// later call takes its connection.
 class ConnectionKeeper {
  public:
   explicit ConnectionKeeper(const XcbLibrary& xcb) : xcb_(xcb) {}
@@ -146,14 +88,10 @@ class ConnectionKeeper {
   }
 
  private:
+  // Without a thread to connect on, the call answers empty.
   bool Start(const std::string& display, Clock::time_point waitUntil) {
-    attempt_ = std::make_shared<ConnectAttempt>(xcb_, display, waitUntil);
-    // Without a thread to connect on, the call answers empty.
-    const std::optional<std::string> failure =
-        wv::StartDetached([attempt = attempt_] { RunAttempt(attempt); });
-    if (!failure) return true;
-    attempt_.reset();
-    return false;
+    attempt_ = StartConnectAttempt(xcb_, display, waitUntil);
+    return attempt_ != nullptr;
   }
 
   const XcbLibrary& xcb_;

@@ -31,6 +31,7 @@ class LoadedXcb {
     xkb_.Find("xcb_xkb_get_state", &l.xkbGetState);
     xkb_.Find("xcb_xkb_get_names", &l.xkbGetNames);
     xkb_.Find("xcb_xkb_latch_lock_state", &l.xkbLatchLockState);
+    xkb_.Find("xcb_xkb_select_events", &l.xkbSelectEvents);
   }
 
   // Null when either library or one of its symbols is missing.

@@ -29,6 +29,7 @@ struct XcbLibrary {
   xkb::GetStateFunction xkbGetState;
   xkb::GetNamesFunction xkbGetNames;
   xkb::LatchLockStateFunction xkbLatchLockState;
+  xkb::SelectEventsFunction xkbSelectEvents;
 };
 
 // Null when either library or one of its symbols is missing. Opened once;

@@ -106,6 +106,19 @@ inline constexpr DeviceSpec kUseCoreKeyboard = 0x100;
 // GetNames: the bit of "which" that asks for the group names.
 inline constexpr uint32_t kNameDetailGroupNames = 1u << 12;
 
+// SelectEvents: the event types, as bits of affectWhich, clear and
+// selectAll.
+inline constexpr uint16_t kEventTypeNewKeyboardNotify = 1;
+inline constexpr uint16_t kEventTypeMapNotify = 2;
+inline constexpr uint16_t kEventTypeStateNotify = 4;
+inline constexpr uint16_t kEventTypeNamesNotify = 64;
+
+// A state notify detail: the locked group changed.
+inline constexpr uint16_t kStatePartGroupLock = 128;
+
+// Every part of the keyboard map, as affectMap and map of SelectEvents.
+inline constexpr uint16_t kMapPartsAll = 0xFF;
+
 // The out-of-range actions of the groupsWrap control, in its top two bits;
 // the third, wrap-around, is 0.
 inline constexpr uint8_t kGroupsWrapClampIntoRange = 0x40;
@@ -214,6 +227,16 @@ struct GetNamesReply {
   uint8_t pad0[4];
 };
 
+// The details of SelectEvents as they go on the wire when the state notify
+// is the only event type selected by detail: the XKB protocol sends the
+// details only of the types in affectWhich that are neither cleared nor
+// selected whole, in the order of their bits, and the state's are two
+// CARD16s.
+struct SelectStateDetails {
+  uint16_t affectState;
+  uint16_t stateDetails;
+};
+
 using UseExtensionFunction = UseExtensionCookie (*)(xcb::Connection* connection,
                                                     uint16_t wantedMajor, uint16_t wantedMinor);
 using UseExtensionReplyFunction = UseExtensionReply* (*)(xcb::Connection* connection,
@@ -229,6 +252,10 @@ using LatchLockStateFunction = xcb::VoidCookie (*)(xcb::Connection* connection,
                                                    uint8_t modLocks, uint8_t lockGroup,
                                                    uint8_t groupLock, uint8_t affectModLatches,
                                                    uint8_t latchGroup, uint16_t groupLatch);
+using SelectEventsFunction = xcb::VoidCookie (*)(xcb::Connection* connection, DeviceSpec deviceSpec,
+                                                 uint16_t affectWhich, uint16_t clear,
+                                                 uint16_t selectAll, uint16_t affectMap,
+                                                 uint16_t map, const void* details);
 
 }  // namespace xkb
 }  // namespace x11

@@ -20,6 +20,12 @@ extern const CFStringRef kTISPropertyLocalizedName;
 // Value of the category property of every keyboard input source.
 extern const CFStringRef kTISCategoryKeyboardInputSource;
 
+// Names of the distributed notifications posted when the selected keyboard
+// input source changes, and when the set of enabled keyboard input sources
+// changes.
+extern const CFStringRef kTISNotifySelectedKeyboardInputSourceChanged;
+extern const CFStringRef kTISNotifyEnabledKeyboardInputSourcesChanged;
+
 // The caller owns the array (Create rule).
 CFArrayRef TISCreateInputSourceList(CFDictionaryRef properties, Boolean includeAllInstalled);
 // The caller owns the source (Copy rule).

@@ -1,0 +1,175 @@
+// Changes of the keyboard groups on Linux: the X server's XKB notifies on a
+// connection of the watch's own, its descriptor polled by the event loop, so
+// nothing runs while nothing changes. Without a connection (no server yet,
+// or it went away) a connect is tried again after a delay that doubles up to
+// a second; that timer is the only one, and runs only while disconnected.
+#include <uv.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <wv/immortal.h>
+
+#include "connect_attempt.h"
+#include "keyboard_events.h"
+#include "lang.h"
+
+namespace lang {
+namespace platform {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kFirstRetryDelay{10};
+constexpr milliseconds kLongestRetryDelay{1000};
+
+// A connect still running when its watch ended (a stopped server keeps it
+// waiting for good). The next watch takes it over rather than start another
+// thread, so that starting and stopping watchers never piles threads up.
+wv::Immortal<std::shared_ptr<x11::ConnectAttempt>> leftoverAttempt;
+
+template <typename Handle>
+void CloseAndFree(Handle* handle) {
+  uv_close(reinterpret_cast<uv_handle_t*>(handle),
+           [](uv_handle_t* closed) { delete reinterpret_cast<Handle*>(closed); });
+}
+
+std::string DisplayName() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr ? display : "";
+}
+
+}  // namespace
+
+struct SourceWatch::State {
+  State(uv_loop_t* eventLoop, SourcesEventHandler eventHandler)
+      : loop(eventLoop), handler(eventHandler), xcb(x11::Xcb()) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  ~State() {
+    Disconnect();
+    if (retry != nullptr) CloseAndFree(retry);
+    if (attempt != nullptr) *leftoverAttempt = std::move(attempt);
+  }
+
+  // Starts a connect now and looks at it after a delay, then again each time
+  // the timer fires, until connected.
+  void StartConnecting() {
+    if (xcb == nullptr) return;  // no libxcb: nothing to connect with, ever
+    if (retry == nullptr) {
+      retry = new uv_timer_t;
+      uv_timer_init(loop, retry);
+      uv_unref(reinterpret_cast<uv_handle_t*>(retry));
+      retry->data = this;
+    }
+    retryDelay = kFirstRetryDelay;
+    if (attempt == nullptr) StartAttempt();
+    ArmRetry();
+  }
+
+  void ArmRetry() {
+    uv_timer_start(
+        retry, [](uv_timer_t* timer) { static_cast<State*>(timer->data)->OnRetry(); },
+        static_cast<uint64_t>(retryDelay.count()), 0);
+  }
+
+  void OnRetry() {
+    x11::xcb::Connection* connection = nullptr;
+    if (attempt == nullptr) {
+      StartAttempt();
+    } else if (attempt->TakeIfDone(&connection)) {
+      attempt.reset();
+      if (connection != nullptr && Connect(connection)) return;
+      // Failed: the delay since it started has passed, so the next starts now.
+      StartAttempt();
+    }
+    retryDelay = std::min(retryDelay * 2, kLongestRetryDelay);
+    ArmRetry();
+  }
+
+  void StartAttempt() {
+    const std::string display = DisplayName();
+    std::shared_ptr<x11::ConnectAttempt>& leftover = *leftoverAttempt;
+    if (leftover != nullptr && leftover->display == display) {
+      attempt = std::move(leftover);
+      return;
+    }
+    leftover.reset();
+    // No display named: looked at again when the timer fires, in case the
+    // process sets one.
+    if (display.empty()) return;
+    attempt = x11::StartConnectAttempt(*xcb, display, std::chrono::steady_clock::now());
+  }
+
+  // From here on the server tells of every change. A change made while
+  // there was no connection is caught by the listing this asks for.
+  bool Connect(x11::xcb::Connection* connection) {
+    events = std::make_unique<x11::KeyboardEvents>(*xcb, connection);
+    poll = new uv_poll_t;
+    if (uv_poll_init(loop, poll, events->Descriptor()) != 0) {
+      delete poll;
+      poll = nullptr;
+      events.reset();
+      return false;
+    }
+    uv_unref(reinterpret_cast<uv_handle_t*>(poll));
+    poll->data = this;
+    uv_poll_start(poll, UV_READABLE | UV_DISCONNECT, [](uv_poll_t* handle, int status, int) {
+      // An error stops the poll: the connection is as good as broken.
+      static_cast<State*>(handle->data)->OnReadable(status < 0);
+    });
+    handler(SourcesEvent::kMayHaveChanged);
+    // Events that arrived with the connect's answers are already read.
+    OnReadable(/*failed=*/false);
+    return true;
+  }
+
+  void OnReadable(bool failed) {
+    if (events == nullptr) return;
+    switch (failed ? x11::KeyboardEvents::Drained::kBroken : events->Drain()) {
+      case x11::KeyboardEvents::Drained::kNothing:
+        return;
+      case x11::KeyboardEvents::Drained::kChanged:
+        handler(SourcesEvent::kMayHaveChanged);
+        return;
+      case x11::KeyboardEvents::Drained::kBroken:
+        Disconnect();
+        handler(SourcesEvent::kServiceGone);
+        StartConnecting();
+        return;
+    }
+  }
+
+  // The poll stops before the connection's descriptor is closed.
+  void Disconnect() {
+    if (poll != nullptr) {
+      uv_poll_stop(poll);
+      CloseAndFree(poll);
+      poll = nullptr;
+    }
+    events.reset();
+  }
+
+  uv_loop_t* const loop;
+  const SourcesEventHandler handler;
+  const x11::XcbLibrary* const xcb;
+  std::unique_ptr<x11::KeyboardEvents> events;
+  uv_poll_t* poll = nullptr;
+  uv_timer_t* retry = nullptr;
+  milliseconds retryDelay = kFirstRetryDelay;
+  std::shared_ptr<x11::ConnectAttempt> attempt;
+};
+
+SourceWatch::SourceWatch(uv_loop_s* loop, SourcesEventHandler handler)
+    : state_(std::make_unique<State>(loop, handler)) {
+  state_->StartConnecting();
+}
+
+SourceWatch::~SourceWatch() = default;
+
+}  // namespace platform
+}  // namespace lang

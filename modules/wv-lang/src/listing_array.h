@@ -1,0 +1,19 @@
+// A listing as JavaScript sees it: an array of plain objects with "active",
+// "key" and "name", in that order.
+#ifndef MODULES_WV_LANG_SRC_LISTING_ARRAY_H_
+#define MODULES_WV_LANG_SRC_LISTING_ARRAY_H_
+
+#include <node.h>
+
+#include <vector>
+
+#include "lang.h"
+
+namespace lang {
+
+v8::Local<v8::Array> ToListingArray(v8::Isolate* isolate,
+                                    const std::vector<KeyboardLanguage>& listing);
+
+}  // namespace lang
+
+#endif  // MODULES_WV_LANG_SRC_LISTING_ARRAY_H_
