@@ -1,0 +1,162 @@
+// The Linux speech backend's core (wv-speech src/linux/speech_core.cc with
+// its outbox, voice choice, engine choice and offsets), which includes no V8,
+// NAN or Node header, driven with real threads: this thread plays the
+// JavaScript thread (speak, cancel, deInit, init, getVoices, isSpeaking, and
+// taking the events as the loop's handler does), the core's speaker thread
+// calls an engine that reports from a thread of its own, as libspeechd does.
+// Every utterance must get exactly one terminal event, and nothing after it.
+//   speech_harness            exits 0, or 1 with what was wrong
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/linux/engine.h"
+#include "src/linux/event_outbox.h"
+#include "src/linux/speech_core.h"
+
+namespace speech {
+namespace {
+
+class ThreadedEngine final : public Engine {
+ public:
+  std::vector<EngineVoice> Voices() override {
+    return {{"English", "en-US", "harness:en-US", "en-US"}, {"German", "de", "harness:de", "de"}};
+  }
+
+  void Speak(const EngineUtterance& utterance, UtteranceListener& listener) override {
+    const std::string text(utterance.text);
+    std::thread reporter([&] {
+      listener.Started();
+      for (std::size_t at = 0; at < text.size(); at += 2) {
+        if (interrupted_.load()) return;
+        listener.Boundary("word", at, 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+      listener.Ended();
+      // What a careless engine reports late is ignored.
+      listener.Boundary("word", 0, 1);
+    });
+    reporter.join();
+    interrupted_.store(false);
+  }
+
+  void Interrupt() override { interrupted_.store(true); }
+
+ private:
+  std::atomic<bool> interrupted_{false};
+};
+
+EventOutbox outbox;
+
+}  // namespace
+
+EngineStart StartEspeakEngine() { return {std::make_unique<ThreadedEngine>(), {}}; }
+EngineStart StartSpeechDispatcherEngine() { return {nullptr, "not in the harness"}; }
+
+}  // namespace speech
+
+int main() {
+  using namespace speech;
+  std::mutex signalled;
+  std::condition_variable wake;
+  bool waiting = false;
+  outbox.Open([&] {
+    std::lock_guard<std::mutex> lock(signalled);
+    waiting = true;
+    wake.notify_one();
+  });
+  std::atomic<int> logged{0};
+  SpeechCore core(outbox, [&](const std::string&) { logged.fetch_add(1); });
+
+  std::map<std::uint64_t, int> terminals;  // id -> terminal events seen
+  std::map<EventType, int> seenTypes;
+  int failures = 0;
+  auto take = [&] {
+    for (const SpeechEvent& event : outbox.Take()) {
+      auto found = terminals.find(event.utterance);
+      if (found == terminals.end()) {
+        std::fprintf(stderr, "event of an unknown utterance %llu\n",
+                     static_cast<unsigned long long>(event.utterance));
+        ++failures;
+        continue;
+      }
+      if (found->second > 0) {
+        std::fprintf(stderr, "utterance %llu: an event after its terminal one\n",
+                     static_cast<unsigned long long>(event.utterance));
+        ++failures;
+      }
+      if (event.IsTerminal()) ++found->second;
+      ++seenTypes[event.type];
+    }
+  };
+
+  const std::vector<EngineOption> engines = {{"espeak-ng", StartEspeakEngine}};
+  std::mt19937 random(16);
+  for (int round = 0; round < 40; ++round) {
+    if (random() % 4 != 0) core.Init(engines, kInitWait);
+    const int count = 1 + static_cast<int>(random() % 20);
+    for (int i = 0; i < count; ++i) {
+      const std::uint64_t id =
+          core.Speak({std::string(random() % 40, 'a'), static_cast<long long>(random() % 3) - 1,
+                      random() % 2 ? "de" : "", 100});
+      terminals[id] = 0;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    core.IsSpeaking();
+    core.Voices();
+    switch (random() % 3) {
+      case 0:
+        core.Cancel();
+        break;
+      case 1:
+        core.DeInit();
+        break;
+      default:
+        break;
+    }
+    take();
+  }
+  core.Init(engines, kInitWait);
+  core.DeInit();
+  // Every utterance has had its end decided; the last events are posted.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto open = [&] {
+    for (const auto& [id, seen] : terminals) {
+      if (seen == 0) return true;
+    }
+    return false;
+  };
+  while (open() && std::chrono::steady_clock::now() < deadline) {
+    std::unique_lock<std::mutex> lock(signalled);
+    wake.wait_for(lock, std::chrono::milliseconds(10), [&] { return waiting; });
+    waiting = false;
+    lock.unlock();
+    take();
+  }
+  for (const auto& [id, seen] : terminals) {
+    if (seen != 1) {
+      std::fprintf(stderr, "utterance %llu: %d terminal events\n",
+                   static_cast<unsigned long long>(id), seen);
+      ++failures;
+    }
+  }
+  // The speaker thread of the last session ends by itself; give it time to
+  // do so before the process exits under it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Some utterances must have been spoken to their end, some interrupted.
+  if (seenTypes[EventType::kEnd] == 0 || seenTypes[EventType::kBoundary] == 0) {
+    std::fprintf(stderr, "nothing was spoken\n");
+    ++failures;
+  }
+  std::printf("speech harness: %zu utterances, %d ended, %d boundaries, %d errors, %d failures\n",
+              terminals.size(), seenTypes[EventType::kEnd], seenTypes[EventType::kBoundary],
+              seenTypes[EventType::kError], failures);
+  return failures == 0 ? 0 : 1;
+}
