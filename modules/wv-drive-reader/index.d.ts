@@ -51,3 +51,40 @@ export interface Drive {
  *   argument is not a function. Arguments after the first are ignored.
  */
 export function readDrives(callback: (drives: Drive[]) => void): void;
+
+/**
+ * Watches the mounted volumes and returns at once with the function that
+ * stops this watcher. `callback` is called on the JavaScript thread with the
+ * same array `readDrives` gives: once soon after the start, with the
+ * volumes mounted then, and after that whenever the mount table changes in a
+ * way that changes the list (a volume mounted, unmounted, remounted
+ * read-only or read-write, moved). A list equal to the one last given to
+ * this watcher is not given again; free space changing alone is no change.
+ *
+ * The module makes one pass over the volumes at a time for all its watchers:
+ * changes that come while a pass runs are read by one more pass after it, so
+ * a burst of changes costs at most two passes, and once the burst is over
+ * the last list given is the mount table at rest. `readDrives` keeps working
+ * as before while watchers run; their passes are not its requests.
+ *
+ * Several watchers may run at once, each stopped by its own `stop`. After
+ * `stop()` (also from inside `callback`) its callback is never called
+ * again; a second `stop()` does nothing. A running watcher keeps the process
+ * alive, as `fs.watch` does; when the last one stops nothing is left that
+ * does. The end of the environment (a worker terminated) stops every
+ * watcher. A watcher that nothing changes costs no CPU: no timer, no polling
+ * and no thread (Linux: the kernel's priority event on /proc/self/mountinfo;
+ * macOS: DiskArbitration's disk and volume-path callbacks).
+ *
+ * A throw from `callback` goes to process.on('uncaughtException'); the
+ * watcher goes on. A pass whose thread cannot be started gives the same one
+ * error record as `readDrives`; the next change tries again.
+ *
+ * @returns the watcher's `stop` function; it ignores its arguments.
+ * @throws {TypeError} "Wrong number of arguments" when called without an
+ *   argument, "Expected first argument to be function" when the first
+ *   argument is not a function. Arguments after the first are ignored.
+ * @throws {Error} "Could not watch the mounted volumes: …" when the system
+ *   gives no way to watch them (Linux: /proc/self/mountinfo cannot be opened).
+ */
+export function watchDrives(callback: (drives: Drive[]) => void): () => void;

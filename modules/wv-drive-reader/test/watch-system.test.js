@@ -1,0 +1,185 @@
+'use strict';
+
+// watchDrives on this machine: small real file systems on loop devices
+// mounted, remounted read-only and read-write, moved and unmounted under a
+// watcher; a storm of mounts and unmounts; and start/stop cycles that must
+// leave descriptors, threads and memory as they found them. Other work on
+// the machine may mount things too, so a listing is judged by the records
+// under this test's own folder.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn, spawnSync } = require('node:child_process');
+const { once } = require('node:events');
+const { runNodeScript } = require('wv-native-frame/testing');
+const { moduleDir, drive } = require('./fixtures/scripted');
+
+const addon = require('..');
+
+function run(command, args) {
+  const result = spawnSync(command, args, { encoding: 'utf8' });
+  if (result.status !== 0) throw new Error(`${command} ${args.join(' ')}: ${result.error || result.stderr.trim()}`);
+  return result.stdout.trim();
+}
+
+function missing() {
+  if (process.platform !== 'linux') return 'loop devices are a Linux facility';
+  if (process.getuid() !== 0) return 'needs root to attach loop devices and mount them';
+  for (const command of ['losetup', 'mount', 'mkfs.ext4']) {
+    if (spawnSync('sh', ['-c', `command -v ${command}`]).status !== 0) return `${command} is not installed`;
+  }
+  if (!fs.existsSync('/dev/loop-control')) return 'this machine has no loop devices';
+  return false;
+}
+
+// One labelled ext4 volume on a loop device of its own, and two mount points
+// for it in a scratch folder; everything undone at the end.
+function scratchVolume(t, label) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'wv-drive-watch-'));
+  const image = path.join(folder, 'volume.img');
+  run('truncate', ['-s', '16M', image]);
+  run('mkfs.ext4', ['-q', '-F', '-L', label, image]);
+  const device = run('losetup', ['--find', '--show', image]);
+  const at = path.join(folder, 'stick');
+  const moved = path.join(folder, 'moved');
+  fs.mkdirSync(at);
+  fs.mkdirSync(moved);
+  t.after(() => {
+    for (const point of [at, moved]) while (spawnSync('umount', [point]).status === 0);
+    spawnSync('losetup', ['-d', device]);
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+  return { folder, device, at, moved };
+}
+
+const under = (folder, drives) => drives.filter((record) => record.path.startsWith(`${folder}/`));
+const facts = (drives) => drives.map(({ path: at, device, description, readonly }) => ({ path: at, device, description, readonly }));
+
+// A watcher that waits for the first listing whose records under `folder`
+// are `expected` (path, device, label, read-only), and counts its listings.
+function folderWatcher(watchDrives, folder) {
+  const lists = [];
+  let check = null;
+  const stop = watchDrives((drives) => {
+    lists.push(drives);
+    if (check) check();
+  });
+  return {
+    stop,
+    lists,
+    reach(expected) {
+      return new Promise((resolve) => {
+        check = () => {
+          const latest = lists.at(-1);
+          if (latest && JSON.stringify(facts(under(folder, latest))) === JSON.stringify(expected)) {
+            check = null;
+            resolve(under(folder, latest));
+          }
+        };
+        check();
+      });
+    },
+  };
+}
+
+const readDrives = () => new Promise((resolve) => addon.readDrives(resolve));
+
+test('a loop volume mounted, remounted read-only and read-write, moved and unmounted under a watcher', { skip: missing(), timeout: 60000 }, async (t) => {
+  const { folder, device, at, moved } = scratchVolume(t, 'EXAM STICK');
+  const watch = folderWatcher(addon.watchDrives, folder);
+  t.after(() => watch.stop());
+  const stick = (where, readonly) => [{ path: where, device, description: 'EXAM STICK', readonly }];
+  await watch.reach([]);
+  const steps = [
+    [['mount', device, at], stick(at, false)],
+    [['mount', '-o', 'remount,ro', at], stick(at, true)],
+    [['mount', '-o', 'remount,rw', at], stick(at, false)],
+    [['mount', '--move', at, moved], stick(moved, false)],
+    [['umount', moved], []],
+  ];
+  for (const [[command, ...args], expected] of steps) {
+    run(command, args);
+    const listed = await watch.reach(expected);
+    // The records readDrives gives for the same table, free space aside.
+    const withoutSize = (records) => records.map((record) => ({ ...record, size: 0 }));
+    assert.deepEqual(withoutSize(listed), withoutSize(under(folder, await readDrives())), `${command} ${args.join(' ')}`);
+    assert.deepEqual(withoutSize(listed), expected.map((fields) => drive({ ...fields, size: 0 })));
+    assert.ok(listed.every((record) => record.size > 0));
+  }
+  // The states the listings went through under the folder: each step's, in
+  // order, none missed and none in between.
+  const states = watch.lists.map((drives) => JSON.stringify(facts(under(folder, drives))));
+  const distinct = states.filter((state, index) => index === 0 || state !== states[index - 1]);
+  assert.deepEqual(distinct, [[], ...steps.map(([, expected]) => expected)].map((state) => JSON.stringify(state)));
+});
+
+test('a storm of 200 mounts and unmounts: the last listing is the table at rest, after a bounded number of passes', { skip: missing(), timeout: 120000 }, async (t) => {
+  const { folder, device, at } = scratchVolume(t, 'STORM');
+  // The Linux provider over this system itself, which counts its watchers'
+  // passes.
+  const fixture = require('wv-native-frame').loadAddon(moduleDir, 'wv_drive_reader_fixture');
+  fixture.scripted.useRoot('/', { realMounts: true });
+  const watch = folderWatcher(fixture.watchDrives, folder);
+  t.after(() => watch.stop());
+  await watch.reach([]);
+  const before = fixture.scripted.watchPasses();
+  // 200 mounts and 200 unmounts, then one mount more: the table at rest
+  // holds the volume.
+  const storm = spawn('sh', ['-c', 'i=0; while [ $i -lt 200 ]; do mount "$1" "$2" && umount "$2" || exit 1; i=$((i+1)); done; mount "$1" "$2"', 'storm', device, at], { stdio: 'ignore' });
+  const [code] = await once(storm, 'exit');
+  assert.equal(code, 0, 'the storm did not run through');
+  const settled = await watch.reach([{ path: at, device, description: 'STORM', readonly: false }]);
+  assert.deepEqual(facts(settled), facts(under(folder, await readDrives())));
+  const passes = fixture.scripted.watchPasses() - before;
+  // At most one pass for each of the 401 changes of the table; fewer where
+  // changes came while a pass ran.
+  t.diagnostic(`${passes} passes for 401 changes of the mount table, ${watch.lists.length} listings`);
+  assert.ok(passes >= 1 && passes <= 401, `${passes} passes`);
+});
+
+// Descriptors, threads and resident memory of a process, with the watchers'
+// passes given time to end.
+const CYCLES = `
+const fs = require('node:fs');
+require('node:v8').setFlagsFromString('--expose-gc');
+const gc = require('node:vm').runInNewContext('gc');
+const { watchDrives } = require(${JSON.stringify(moduleDir)});
+const threads = () => Number(/^Threads:\\s+(\\d+)$/m.exec(fs.readFileSync('/proc/self/status', 'utf8'))[1]);
+const turn = () => new Promise((resolve) => setImmediate(resolve));
+async function cycles(count) {
+  for (let i = 0; i < count; i += 1) {
+    const stop = watchDrives(() => {});
+    if (i % 2) await turn();
+    stop();
+    if (i % 100 === 0) await turn();
+  }
+}
+async function settle() {
+  for (let i = 0; i < 20; i += 1) await new Promise((resolve) => setTimeout(resolve, 50));
+  gc();
+  return { fds: fs.readdirSync('/proc/self/fd').length, threads: threads(), rss: process.memoryUsage().rss };
+}
+(async () => {
+  // The first cycles bring the heap, the allocator's arenas and the thread
+  // stacks' cache to their working size.
+  await cycles(10000);
+  const before = await settle();
+  await cycles(10000);
+  const after = await settle();
+  process.stdout.write(JSON.stringify({ before, after }));
+})();
+`;
+
+test('10,000 watcher start/stop cycles leave descriptors, threads and memory flat', { skip: process.platform !== 'linux' && 'the Linux provider', timeout: 120000 }, (t) => {
+  const script = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'wv-drive-cycles-')), 'cycles.js');
+  fs.writeFileSync(script, CYCLES);
+  const { stdout } = runNodeScript(script, [], { timeoutMs: 100000 });
+  fs.rmSync(path.dirname(script), { recursive: true, force: true });
+  const { before, after } = JSON.parse(stdout);
+  t.diagnostic(`before ${JSON.stringify(before)}, after ${JSON.stringify(after)}`);
+  assert.equal(after.fds, before.fds, 'descriptors');
+  assert.ok(after.threads <= before.threads, `threads ${before.threads} -> ${after.threads}`);
+  assert.ok(after.rss - before.rss < 4 * 2 ** 20, `resident ${before.rss} -> ${after.rss}`);
+});

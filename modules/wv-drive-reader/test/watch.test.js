@@ -1,0 +1,262 @@
+'use strict';
+
+// watchDrives over the scripted platform, where loading new volumes is a
+// change of the mounted volumes: argument tests, the first listing and the
+// changed ones, equal listings held back, one pass at a time with changes
+// coalesced, several watchers and their stop functions, readDrives beside
+// them, and what a watcher does to the process it runs in.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn, spawnSync } = require('node:child_process');
+const { once } = require('node:events');
+const { childEnv } = require('wv-native-frame/testing');
+const { moduleDir, scriptedAddon, volume, drive, readDrivesAsync } = require('./fixtures/scripted');
+
+const addon = scriptedAddon();
+const { scripted } = addon;
+// Only a guard against a listing that never comes.
+const LIMIT = { timeout: 20000 };
+
+const serve = (names, attributes = {}) =>
+  scripted.load({ volumes: names.map((name) => volume({ path: `/Volumes/${name}`, attributes: { freeSize: 1, ...attributes } })) });
+const listing = (names, size = 1) =>
+  names.map((name) => drive({ path: `/Volumes/${name}`, device: '/dev/disk2', description: 'EXAM', size, removable: true, usb: true }));
+const passes = () => scripted.calls().filter((call) => call === 'list').length;
+
+function until(condition) {
+  return new Promise((resolve) => {
+    const check = () => (condition() ? resolve() : setImmediate(check));
+    check();
+  });
+}
+
+// A watcher whose listings are kept in order; next() gives the first one it
+// has not given yet, waiting for it if need be.
+function watcher() {
+  const lists = [];
+  let taken = 0;
+  let wake = null;
+  const stop = addon.watchDrives((drives) => {
+    lists.push(drives);
+    if (wake) wake();
+  });
+  return {
+    stop,
+    lists,
+    async next() {
+      while (lists.length <= taken) await new Promise((resolve) => (wake = resolve));
+      wake = null;
+      return lists[taken++];
+    },
+  };
+}
+
+const argumentCases = [
+  { name: 'no argument', args: [], message: 'Wrong number of arguments' },
+  { name: 'a string', args: ['cb'], message: 'Expected first argument to be function' },
+  { name: 'a number', args: [5], message: 'Expected first argument to be function' },
+  { name: 'null', args: [null], message: 'Expected first argument to be function' },
+  { name: 'undefined', args: [undefined], message: 'Expected first argument to be function' },
+  { name: 'an object whose toString throws', args: [{ toString() { throw new Error('toString'); } }], message: 'Expected first argument to be function' },
+  { name: 'a non-function before a function', args: [{}, () => {}], message: 'Expected first argument to be function' },
+];
+
+for (const { name, args, message } of argumentCases) {
+  test(`watchDrives with ${name} raises "${message}" and watches nothing`, () => {
+    serve(['EXAM']);
+    assert.throws(() => addon.watchDrives(...args), { name: 'TypeError', message });
+    assert.deepEqual(scripted.calls(), []);
+  });
+}
+
+test('the first listing comes soon after the start, then each changed one; stop ends the watch', LIMIT, async () => {
+  serve(['EXAM']);
+  const watch = watcher();
+  assert.equal(typeof watch.stop, 'function');
+  assert.equal(watch.stop.name, 'stop');
+  assert.deepEqual(await watch.next(), listing(['EXAM']));
+  serve(['EXAM', 'STICK']);
+  assert.deepEqual(await watch.next(), listing(['EXAM', 'STICK']));
+  serve([]);
+  assert.deepEqual(await watch.next(), []);
+  assert.equal(watch.stop('ignored', 1), undefined);
+  assert.deepEqual(scripted.calls().slice(-1), ['unwatch']);
+});
+
+test('a listing that differs only in free space, or not at all, is not given again', LIMIT, async () => {
+  serve(['EXAM']);
+  const watch = watcher();
+  await watch.next();
+  serve(['EXAM'], { freeSize: 2 });
+  await until(() => scripted.calls().includes('end'));
+  serve(['EXAM'], { freeSize: 3 });
+  await until(() => scripted.calls().includes('end'));
+  // The next listing given is the next one that differs.
+  serve(['EXAM'], { freeSize: 4, error: 'Input/output error' });
+  assert.deepEqual(await watch.next(), [drive({ path: '/Volumes/EXAM', hasError: true, error: 'Input/output error' })]);
+  assert.equal(watch.lists.length, 2);
+  watch.stop();
+});
+
+test('changes during a pass cost one more pass after it, and the last listing is the last change', LIMIT, async () => {
+  serve(['SLOW'], { delayMs: 300 });
+  const watch = watcher();
+  await until(() => passes() === 1);
+  for (let change = 1; change <= 5; change += 1) serve([`CHANGE${change}`]);
+  assert.deepEqual(await watch.next(), listing(['SLOW']));
+  assert.deepEqual(await watch.next(), listing(['CHANGE5']));
+  // Loaded after the first pass had taken its volumes: since then, one pass.
+  assert.equal(passes(), 1);
+  assert.deepEqual(watch.lists.length, 2);
+  watch.stop();
+});
+
+test('several watchers: each gets every listing it has not had, each stop ends only its own', LIMIT, async () => {
+  serve(['EXAM']);
+  const first = watcher();
+  assert.deepEqual(await first.next(), listing(['EXAM']));
+  // A watcher started later gets the same listing as its first, while the
+  // running one is not given it again.
+  const second = watcher();
+  assert.deepEqual(await second.next(), listing(['EXAM']));
+  assert.equal(first.lists.length, 1);
+  serve(['STICK']);
+  assert.deepEqual(await first.next(), listing(['STICK']));
+  assert.deepEqual(await second.next(), listing(['STICK']));
+  assert.notEqual(first.lists[1], second.lists[1], 'each gets an array of its own');
+  first.stop();
+  serve(['OTHER']);
+  assert.deepEqual(await second.next(), listing(['OTHER']));
+  assert.equal(first.lists.length, 2);
+  assert.ok(!scripted.calls().includes('unwatch'), 'the watch ended while a watcher ran');
+  second.stop();
+  second.stop();
+  assert.deepEqual(scripted.calls().filter((call) => call.endsWith('watch')), ['unwatch']);
+});
+
+test('stop() inside the callback: no call after it, the others still get the listing', LIMIT, async () => {
+  serve(['EXAM']);
+  let calls = 0;
+  const stop = addon.watchDrives(() => {
+    calls += 1;
+    stop();
+    stop();
+  });
+  const other = watcher();
+  await other.next();
+  serve(['STICK']);
+  assert.deepEqual(await other.next(), listing(['STICK']));
+  assert.equal(calls, 1);
+  other.stop();
+});
+
+test('readDrives keeps its one-request rule and delivers while a watcher\'s pass runs, and the other way round', LIMIT, async () => {
+  serve(['SLOW'], { delayMs: 200 });
+  const watch = watcher();
+  await until(() => passes() === 1);
+  // The watcher's pass is not a request in progress.
+  const seen = [];
+  const first = new Promise((resolve) => addon.readDrives(resolve));
+  addon.readDrives(() => seen.push('ignored'));
+  assert.deepEqual(await first, listing(['SLOW']));
+  assert.deepEqual(await watch.next(), listing(['SLOW']));
+  // A request in progress does not hold a watcher's listing back.
+  const request = readDrivesAsync(addon);
+  serve(['FAST']);
+  assert.deepEqual(await watch.next(), listing(['FAST']));
+  await request;
+  assert.deepEqual(seen, []);
+  watch.stop();
+});
+
+test('a watch the system refuses throws an Error and leaves nothing running', () => {
+  scripted.load({ volumes: [volume()], watchError: 'no session' });
+  assert.throws(() => addon.watchDrives(() => {}), { name: 'Error', message: 'Could not watch the mounted volumes: no session' });
+  assert.deepEqual(scripted.calls(), []);
+});
+
+test('a pass whose thread cannot start gives the error record readDrives gives; the next change tries again', LIMIT, async () => {
+  scripted.load({ volumes: [volume()], threadError: 'Resource temporarily unavailable' });
+  const watch = watcher();
+  assert.deepEqual(await watch.next(), [drive({ hasError: true, error: 'Could not start the drive enumeration: Resource temporarily unavailable' })]);
+  serve(['EXAM']);
+  assert.deepEqual(await watch.next(), listing(['EXAM']));
+  watch.stop();
+});
+
+// A script against the scripted build in a process of its own. The timeout
+// only stops a process that never ends.
+function runChild(source, { timeout = 30000 } = {}) {
+  const prelude =
+    `const { loadAddon } = require('wv-native-frame');\n` +
+    `const addon = loadAddon(${JSON.stringify(moduleDir)}, 'wv_drive_reader_scripted');\n` +
+    `const volume = (path, extra = {}) => ({ path, attributes: { freeSize: 1 }, name: { value: 'EXAM' },\n` +
+    `  removable: { value: false }, readonly: { value: false }, ...extra });\n`;
+  return spawnSync(process.execPath, ['-e', prelude + source], { cwd: moduleDir, encoding: 'utf8', env: childEnv({}), timeout });
+}
+
+test('a throwing callback reaches uncaughtException and the watcher goes on', () => {
+  const child = runChild(`
+    addon.scripted.load({ volumes: [volume('/Volumes/A')] });
+    let calls = 0;
+    process.on('uncaughtException', (error) => console.log('caught', error.message));
+    const stop = addon.watchDrives((drives) => {
+      calls += 1;
+      console.log('listing', drives.map((d) => d.path).join());
+      if (calls === 1) {
+        setImmediate(() => addon.scripted.load({ volumes: [volume('/Volumes/B')] }));
+        throw new Error('boom');
+      }
+      stop();
+    });
+  `);
+  assert.equal(child.status, 0, child.stderr);
+  assert.equal(child.stdout, 'listing /Volumes/A\ncaught boom\nlisting /Volumes/B\n');
+});
+
+test('a running watcher keeps the process alive; once stopped, the process exits by itself', () => {
+  const child = runChild(`
+    addon.scripted.load({ volumes: [] });
+    const stop = addon.watchDrives(() => {});
+    // Nothing else keeps the loop going: the timer is unreferenced.
+    setTimeout(() => { console.log('alive'); stop(); }, 500).unref();
+  `);
+  assert.equal(child.signal, null, 'the process had to be killed');
+  assert.equal(child.status, 0, child.stderr);
+  assert.equal(child.stdout, 'alive\n');
+});
+
+test('process.exit() with watchers running and a pass held does not crash', () => {
+  const child = runChild(`
+    addon.scripted.load({ volumes: [volume('/Volumes/A')], holdUntilExit: true });
+    addon.watchDrives(() => console.log('delivered'));
+    addon.watchDrives(() => console.log('delivered'));
+    setImmediate(() => process.exit(7));
+  `);
+  assert.equal(child.signal, null, child.stderr);
+  assert.equal(child.status, 7, child.stderr);
+  assert.equal(child.stdout, 'pass ended during exit\n');
+});
+
+test('a worker whose environment ends with watchers running: every watcher ends, and the process exits', LIMIT, async () => {
+  const source = `
+    const { Worker } = require('node:worker_threads');
+    const worker = new Worker(\`
+      const { parentPort } = require('node:worker_threads');
+      const { loadAddon } = require('wv-native-frame');
+      const addon = loadAddon(\${JSON.stringify(${JSON.stringify(moduleDir)})}, 'wv_drive_reader_scripted');
+      addon.scripted.load({ volumes: [] });
+      addon.watchDrives(() => parentPort.postMessage('listing'));
+      addon.watchDrives(() => {});
+    \`, { eval: true });
+    worker.once('message', () => worker.terminate().then((code) => console.log('terminated', code)));
+  `;
+  const child = spawn(process.execPath, ['-e', source], { cwd: moduleDir, env: childEnv({}), stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (data) => (output += data));
+  child.stderr.on('data', (data) => (output += data));
+  const [code, signal] = await once(child, 'exit');
+  assert.equal(signal, null, output);
+  assert.equal(code, 0, output);
+  assert.equal(output, 'terminated 1\n');
+});
