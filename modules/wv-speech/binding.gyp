@@ -24,6 +24,11 @@
           'src/linux/speechd_engine.cc', 'src/linux/speechd_library.cc',
           'src/linux/speechd_ssml.cc', 'src/linux/speechd_voices.cc',
         ]}],
+        ['OS=="linux"', {'sources': [
+          'src/linux/espeak_engine.cc', 'src/linux/espeak_library.cc',
+          'src/linux/espeak_text.cc', 'src/linux/espeak_voices.cc',
+          'src/linux/timed_playback.cc',
+        ]}],
       ],
     },
   ],
