@@ -29,6 +29,9 @@
           'src/linux/espeak_text.cc', 'src/linux/espeak_voices.cc',
           'src/linux/timed_playback.cc',
         ]}],
+        ['OS=="linux"', {'sources': [
+          'src/linux/audio_output.cc', 'src/linux/pulse_output.cc', 'src/linux/alsa_output.cc',
+        ]}],
       ],
     },
   ],

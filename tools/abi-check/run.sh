@@ -22,6 +22,8 @@ checks=(
   "xcb_wire_check.cc|xcb/xcb.h xcb/xcbext.h xcb/xkb.h|libxcb1-dev libxcb-xkb-dev"
   "speechd_wire_check.cc|speech-dispatcher/libspeechd.h|libspeechd-dev"
   "espeak_wire_check.cc|espeak-ng/speak_lib.h|libespeak-ng-dev"
+  "pulse_wire_check.cc|pulse/simple.h pulse/error.h|libpulse-dev"
+  "alsa_wire_check.cc|alsa/asoundlib.h|libasound2-dev"
 )
 
 # The compiler, not a fixed folder, says whether a header can be included.
