@@ -91,7 +91,7 @@ class EspeakEngine final : public Engine {
         utterance.voice != nullptr ? utterance.voice->engineId : std::string(kDefaultVoice);
     if (voice != selectedVoice_) {
       if (!espeak_.SetVoice(voice)) {
-        listener.Log("espeak-ng has no voice " + voice);
+        listener.Log("no voice " + voice);
         listener.Failed("voice-unavailable");
         return;
       }
@@ -103,7 +103,7 @@ class EspeakEngine final : public Engine {
       std::string error;
       output_ = OpenAudioOutput(espeak_.SampleRate(), &error);
       if (output_ == nullptr) {
-        listener.Log("espeak-ng: no audio output: " + error);
+        listener.Log("no audio output: " + error);
         listener.Failed("audio-hardware");
         return;
       }
@@ -115,14 +115,13 @@ class EspeakEngine final : public Engine {
     const espeak::Error result = espeak_.Synthesize(text.Literal(), sink);
     if (interrupted_.load(std::memory_order_acquire)) return;
     if (!playback.Failed() && result != espeak::Error::kOk) {
-      listener.Log("espeak-ng failed to synthesize (error " +
-                   std::to_string(static_cast<int>(result)) + ")");
+      listener.Log("synthesis failed (error " + std::to_string(static_cast<int>(result)) + ")");
       listener.Failed("synthesis-failed");
       return;
     }
     if (playback.Failed() || !playback.Finish()) {
       if (interrupted_.load(std::memory_order_acquire)) return;
-      listener.Log("espeak-ng: the audio output failed: " + output_->Error());
+      listener.Log("the audio output failed: " + output_->Error());
       // Opened again for the next utterance: the server may be back.
       output_.reset();
       listener.Failed("audio-hardware");
