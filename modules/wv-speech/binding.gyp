@@ -14,12 +14,17 @@
   'targets': [
     {
       'target_name': 'wv_speech',
-      # Neither platform has an engine behind the speech functions yet: both
-      # link the backend that does nothing. A real engine replaces it in its
-      # platform's entry.
+      # macOS links the backend that does nothing; Linux its backend over
+      # espeak-ng and speech-dispatcher, both loaded at run time.
       'conditions': [
         ['OS=="mac"', {'sources': ['src/speech_null.cc']}],
-        ['OS=="linux"', {'sources': ['src/speech_null.cc']}],
+        ['OS=="linux"', {
+          'sources': [
+            'src/linux/speech_linux.cc', 'src/linux/speech_core.cc', 'src/linux/event_outbox.cc',
+            'src/linux/engine_choice.cc', 'src/linux/voice_choice.cc', 'src/linux/utf16_offsets.cc',
+          ],
+          'libraries': ['-ldl'],
+        }],
         ['OS=="linux"', {'sources': [
           'src/linux/speechd_engine.cc', 'src/linux/speechd_library.cc',
           'src/linux/speechd_ssml.cc', 'src/linux/speechd_voices.cc',
@@ -49,15 +54,23 @@
       ],
     }],
     ['wv_test_builds==1 and OS=="linux"', {
-      'targets': [{
-        # Test build: the Linux backend's core over scripted engines.
-        'target_name': 'wv_speech_linux_scripted',
-        'sources': [
-          'src/linux/speech_linux.cc', 'src/linux/speech_core.cc', 'src/linux/event_outbox.cc',
-          'src/linux/engine_choice.cc', 'src/linux/voice_choice.cc',
-          'src/linux/utf16_offsets.cc', 'src/linux/engine_scripted.cc',
-        ],
-      }],
+      'targets': [
+        {
+          # Test build: the Linux backend's core over scripted engines.
+          'target_name': 'wv_speech_linux_scripted',
+          'sources': [
+            'src/linux/speech_linux.cc', 'src/linux/speech_core.cc', 'src/linux/event_outbox.cc',
+            'src/linux/engine_choice.cc', 'src/linux/voice_choice.cc',
+            'src/linux/utf16_offsets.cc', 'src/linux/engine_scripted.cc',
+          ],
+        },
+        {
+          # Test build: the macOS production build's backend, which does
+          # nothing, so that it is tested where macOS is not at hand.
+          'target_name': 'wv_speech_null',
+          'sources': ['src/speech_null.cc'],
+        },
+      ],
     }],
   ],
 }

@@ -1,13 +1,56 @@
 /** One voice of the speech engine, properties in this order. */
 export interface Voice {
+  /** The engine's name of the voice ("English (America)"). */
   name: string;
-  /** The voice's language tag, as the engine gives it. */
+  /** The voice's BCP 47 language tag ("en-US", "de", "cmn"). */
   lang: string;
+  /**
+   * Names the voice across runs, qualified by its engine
+   * ("espeak-ng:gmw/en-US").
+   */
   voiceURI: string;
-  /** Whether the voice is synthesised on this machine. */
+  /** Whether the voice is synthesised on this machine: always true on Linux. */
   localService: boolean;
-  /** The engine's index of the voice (exact up to 2^53). */
+  /** The voice's position in the list, which `speak` takes as `voice`. */
   registerIndex: number;
+}
+
+/** Web Speech's error codes, as `SpeechEvent.error` gives them. */
+export type SpeechErrorCode =
+  | 'canceled'
+  | 'interrupted'
+  | 'audio-hardware'
+  | 'synthesis-unavailable'
+  | 'synthesis-failed'
+  | 'language-unavailable'
+  | 'voice-unavailable'
+  | 'text-too-long';
+
+/**
+ * One event of an utterance, in the shape of Web Speech's
+ * SpeechSynthesisEvent; every property is always present.
+ */
+export interface SpeechEvent {
+  /**
+   * "start" once, when the first sample is heard; "boundary" when playback
+   * reaches a word (or sentence); last exactly one "end" or "error".
+   */
+  type: 'start' | 'boundary' | 'end' | 'error';
+  /**
+   * UTF-16 units of the text, as JavaScript counts them: for "boundary" the
+   * word's index, so that `text.slice(charIndex, charIndex + charLength)` is
+   * the word; for "end" the text's length; for "error" the index of the
+   * last boundary reached (0 before any); 0 for "start".
+   */
+  charIndex: number;
+  /** The boundary's length in UTF-16 units; 0 for the other types. */
+  charLength: number;
+  /** Milliseconds since the utterance's "start"; 0 for "start" and before it. */
+  elapsedTime: number;
+  /** "word" or "sentence" for "boundary"; "" for the other types. */
+  name: string;
+  /** The error's code for "error"; "" for the other types. */
+  error: SpeechErrorCode | '';
 }
 
 /**
@@ -35,26 +78,57 @@ export type LogFunction = (level: number, text: string) => void;
  */
 export function attachLogger(fn: LogFunction): void;
 
-/** Starts the speech engine. Ignores its arguments; never throws. */
+/**
+ * Starts the speech engine (Linux; nothing on macOS). It waits at most
+ * 500 ms for the engine's start and its voice list: espeak-ng is ready in a
+ * few milliseconds, so its voices are there when init returns;
+ * speech-dispatcher's list takes seconds, and `getVoices()` is `[]` until it
+ * is in, while utterances queue. A second init while the engine runs does
+ * nothing; one after a failed start tries again. Ignores its arguments;
+ * never throws.
+ */
 export function init(): void;
 
-/** Shuts the speech engine down. Ignores its arguments; never throws. */
+/**
+ * Shuts the speech engine down: the utterance being spoken ends with
+ * "interrupted", the queued ones with "canceled", the engine's audio and
+ * thread are released, and `getVoices()` is `[]` again. `init()` again
+ * works. Returns at once. Ignores its arguments; never throws.
+ */
 export function deInit(): void;
 
 /**
- * The engine's voices, in the engine's order, as a new array on each call.
- * Always empty where the platform has no engine behind this module (today
- * macOS and Linux). Ignores its arguments; never throws.
+ * The engine's voices, in the engine's order, as a new array on each call,
+ * answered from a cache (no engine call). `[]` before `init()`, after
+ * `deInit()`, while speech-dispatcher's list is not yet in, without an
+ * engine, and always on macOS. Ignores its arguments; never throws.
  */
 export function getVoices(): Voice[];
 
 /**
- * Hands a request to the speech engine. The strings are passed as UTF-8, cut
+ * Queues `text` to be spoken and returns at once; utterances are spoken in
+ * order. `text` is plain text, spoken as written: markup, SSML and engine
+ * commands in it are not interpreted. The strings are passed as UTF-8, cut
  * at the first U+0000; the numbers are truncated toward zero (NaN gives 0,
  * the infinities and values beyond the 64-bit range the nearest 64-bit
- * limit). Where the platform has no engine behind this module nothing is
- * spoken and `callback` is never called.
+ * limit).
  *
+ * On Linux every call that passes the argument tests gets exactly one
+ * terminal event ("end" or "error"), on the JavaScript thread and never
+ * inside `speak`; on macOS `onEvent` is never called.
+ *
+ * @param text at most 32,767 UTF-16 units, else error "text-too-long"; ""
+ *   gives "start" then "end"
+ * @param voice a `registerIndex` of `getVoices()`; any other number means
+ *   the best voice for `lang`: the exact tag, else its primary language,
+ *   else (lang "") the engine's default
+ * @param lang a BCP 47 tag; "" means the voice's own language. A `lang` that
+ *   no voice speaks, with no voice given: error "language-unavailable"
+ * @param onEvent called with each event, inside a callback scope; a throw
+ *   goes to process 'uncaughtException' and stops nothing
+ * @param rate percent of the voice's normal rate, 100 normal; 0 or below
+ *   means 100; clamped to the engine's range (espeak-ng: about 46 to 257,
+ *   speech-dispatcher: 33 to 300)
  * @throws {TypeError} "Wrong number of arguments" with fewer than four
  *   arguments; otherwise, for the first argument of the wrong type:
  *   "Expected first argument to be string", "Expected second argument to be
@@ -63,18 +137,24 @@ export function getVoices(): Voice[];
  *   when the fifth is missing). Any number passes the integer tests.
  */
 export function speak(
-  firstText: string,
-  firstInteger: number,
-  secondText: string,
-  callback: (...args: unknown[]) => void,
-  secondInteger: number
+  text: string,
+  voice: number,
+  lang: string,
+  onEvent: (event: SpeechEvent) => void,
+  rate: number
 ): void;
 
-/** Cancels speech in progress. Ignores its arguments; never throws. */
+/**
+ * The utterance being spoken stops (its audio within 30 ms) with
+ * "interrupted"; the queued ones end with "canceled", in order. Ignores its
+ * arguments; never throws.
+ */
 export function cancel(): void;
 
 /**
- * Whether the engine is speaking; always false where the platform has no
- * engine behind this module. Ignores its arguments; never throws.
+ * Whether an utterance's audio is playing: true from its start until its
+ * end is decided (by the engine, `cancel()` or `deInit()`); false while
+ * utterances only wait, and always on macOS. Ignores its arguments; never
+ * throws.
  */
 export function isSpeaking(): boolean;

@@ -1,11 +1,14 @@
 'use strict';
 
-// The production build as the client loads it, over the engine that does
-// nothing: no voices, nothing spoken, nothing speaking.
+// The backend that does nothing, which macOS's production build links: no
+// voices, nothing spoken, nothing speaking. On Linux, whose production build
+// speaks, a test build links it.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const path = require('node:path');
+const { loadAddon } = require('wv-native-frame');
 
-const speech = require('..');
+const speech = process.platform === 'linux' ? loadAddon(path.join(__dirname, '..'), 'wv_speech_null') : require('..');
 
 function nextTurns() {
   return new Promise((resolve) => setImmediate(() => setTimeout(resolve, 20)));
@@ -29,7 +32,7 @@ test('speak takes its request, returns undefined and never calls the function; n
   assert.equal(called, false);
 });
 
-test('speak tests its arguments in the production build too', () => {
+test('speak tests its arguments in this build too', () => {
   assert.throws(() => speech.speak('a', 1, 'b', () => {}), {
     name: 'TypeError',
     message: 'Expected fifth argument to be integer',
