@@ -198,6 +198,7 @@ async function main() {
   const results = { machine: machine(), quick: isQuick(), peers: peerVersions(), peerProblems, buildProblems };
   results.drives = await drivesSection(peerProblems, buildProblems);
   results.volumes = await volumesSection(peerProblems, buildProblems);
+  results.driveWatch = await sectionUnless(whyNot('volumes') || peerProblems.drivelist || peerProblems.systeminformation, 'drive-watch', [], { timeoutMs: 300000 });
   results.scaling = await scalingSections();
   results.logger = await sectionUnless(buildProblems.logger, 'lines', ['logger']);
   results.tsfn = await sectionUnless(buildProblems.tsfn, 'lines', ['tsfn']);

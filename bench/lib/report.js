@@ -6,6 +6,7 @@
 // is judged, but a wrong result still is.
 const { isQuick } = require('./mode');
 const { namedNeeds } = require('./needs');
+const { driveWatchRows } = require('./drive-watch-rows');
 
 const ms = (value) => (value === null || value === undefined ? '-' : `${value.toFixed(3)} ms`);
 const us = (value) => (value === null || value === undefined ? '-' : `${value.toFixed(1)} us`);
@@ -417,6 +418,7 @@ function buildRows(results) {
   return [
     ...driveRows(results.drives),
     ...volumeRows(results.volumes),
+    ...driveWatchRows(results.driveWatch),
     ...scalingRows(results.scaling),
     ...lineRows(results.logger, results.tsfn),
     ...urlEncodeRows(results.urlEncode),
