@@ -18,3 +18,17 @@ export type { Drive } from './index';
  * settles.
  */
 export function readDrives(): Promise<Drive[]>;
+
+/**
+ * The listings of `watchDrives` of the callback entry as an async iterable,
+ * as `watch` of fs/promises is to fs.watch:
+ *
+ *     for await (const drives of watchDrives()) { ... }
+ *
+ * The watcher starts with the first `next()` and stops with `return()`, that
+ * is when the loop is left (`break`, `return`, a throw). Each listing is the
+ * whole of the mounted volumes: a consumer slower than the changes is given
+ * the latest listing it has not had, not each one in between. While the
+ * loop waits, the watcher keeps the process alive.
+ */
+export function watchDrives(): AsyncIterableIterator<Drive[]>;

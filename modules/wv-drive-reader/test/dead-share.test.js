@@ -180,3 +180,33 @@ test('a client with piped stdio delivers, exits and closes its pipes; the query 
     4: at,
   });
 });
+
+// A watcher's pass is readDrives' enumeration: the same bound holds it, and
+// the share is listed as the same error record.
+test('a watcher lists a dead share mounted under it as the error record, within the bound', { skip: cannotRun(), timeout: 60000 }, async (t) => {
+  const lists = [];
+  let listed = null;
+  const stop = addon.watchDrives((drives) => {
+    lists.push(drives);
+    if (listed) listed();
+  });
+  t.after(stop);
+  const next = (check) =>
+    new Promise((resolve) => {
+      listed = () => {
+        const found = check(lists.at(-1));
+        if (found) resolve(found);
+      };
+      if (lists.length) listed();
+    });
+  await next(() => true);
+  const at = await mountDeadShare(t);
+  const mountedAt = Date.now();
+  const share = await next((drives) => {
+    const records = drives.filter((record) => record.path === at);
+    return records.length ? records : null;
+  });
+  const ms = Date.now() - mountedAt;
+  assert.deepEqual(share, [drive({ path: at, hasError: true, error: BOUND_MESSAGE })]);
+  assert.ok(ms < BOUND_MS + 2000, `listed after ${ms} ms`);
+});

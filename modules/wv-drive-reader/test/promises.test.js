@@ -6,11 +6,13 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { sharedPasses } = require('../lib/shared-passes');
+const { latestListings } = require('../lib/latest-listings');
 const { scriptedAddon, volume, drive } = require('./fixtures/scripted');
 
 const addon = scriptedAddon();
 const { scripted } = addon;
 const readDrives = sharedPasses(addon.readDrives);
+const watchDrives = latestListings(addon.watchDrives);
 
 // A pass over one volume named `name` that takes `delayMs`.
 function serve(name, delayMs = 0) {
@@ -75,9 +77,60 @@ test('a storm of calls from ticks, promise jobs and timers: every one settles, i
 
 test('the installed entry answers with the production listing', LIMIT, async () => {
   const promises = require('wv-drive-reader/promises');
-  assert.deepEqual(Object.keys(promises), ['readDrives']);
+  assert.deepEqual(Object.keys(promises), ['readDrives', 'watchDrives']);
   const pending = promises.readDrives();
   assert.ok(pending instanceof Promise);
   const [drives, overlapping] = await Promise.all([pending, promises.readDrives()]);
   assert.ok(Array.isArray(drives) && Array.isArray(overlapping));
+});
+
+test('watchDrives as an async iterable: the first listing, then each change; leaving the loop stops the watcher', LIMIT, async () => {
+  serve('FIRST');
+  const seen = [];
+  for await (const drives of watchDrives()) {
+    seen.push(drives);
+    if (seen.length === 1) serve('SECOND');
+    else break;
+  }
+  assert.deepEqual(seen, [listed('FIRST'), listed('SECOND')]);
+  assert.deepEqual(scripted.calls().filter((call) => call.endsWith('watch')), ['unwatch']);
+});
+
+test('a consumer slower than the changes is given the latest listing, not each one in between', LIMIT, async () => {
+  serve('FIRST');
+  const listings = watchDrives();
+  assert.deepEqual((await listings.next()).value, listed('FIRST'));
+  // A watcher of its own shows when the module has given each listing.
+  const given = [];
+  let onGiven = null;
+  const stop = addon.watchDrives((drives) => {
+    given.push(drives);
+    if (onGiven) onGiven();
+  });
+  const givenCount = (count) =>
+    new Promise((resolve) => {
+      onGiven = () => given.length >= count && resolve();
+      onGiven();
+    });
+  await givenCount(1);
+  serve('SECOND');
+  await givenCount(2);
+  serve('THIRD');
+  await givenCount(3);
+  stop();
+  assert.deepEqual(given, [listed('FIRST'), listed('SECOND'), listed('THIRD')]);
+  assert.deepEqual((await listings.next()).value, listed('THIRD'));
+  // Waiting next() calls end with the iterator.
+  const waiting = listings.next();
+  assert.deepEqual(await listings.return(), { done: true, value: undefined });
+  assert.deepEqual(await waiting, { done: true, value: undefined });
+  assert.deepEqual(await listings.next(), { done: true, value: undefined });
+});
+
+test('an iterable that is never iterated watches nothing', () => {
+  serve('FIRST');
+  const listings = watchDrives();
+  assert.equal(typeof listings[Symbol.asyncIterator], 'function');
+  assert.deepEqual(scripted.calls(), []);
+  return listings.return();
 });
