@@ -1,0 +1,241 @@
+'use strict';
+
+// What the espeak-ng engine plays, through the production build: heard on
+// the null sink of a private PulseAudio daemon (its monitor recorded) and
+// compared with what the espeak-ng program synthesizes for the same text;
+// boundaries against the text, played on ALSA's file device (no real-time
+// pacing, so a table of texts takes no longer than its synthesis). Each case
+// runs the module in a child process of its own.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { spawn, spawnSync } = require('node:child_process');
+const { childEnv, onPath } = require('wv-native-frame/testing');
+const audio = require('./lib/audio-servers');
+
+const MODULE_DIR = path.join(__dirname, '..');
+// Only a guard against a hang, which would otherwise stall the run.
+const HANG_GUARD_MS = 60000;
+const ESPEAK_RATE = 22050;
+
+const skip =
+  audio.pulseAudioMissing() || (onPath('espeak-ng') ? false : 'needs espeak-ng (Debian: espeak-ng)');
+
+// Runs `body` (the text of an async function) in a child with the module
+// started on espeak-ng; `say(text, lang, onEvent)` speaks at the normal rate
+// and resolves to its events, each with `at`, the epoch milliseconds it
+// arrived; `now()` is that clock. Resolves to what body returned.
+function inChild(env, body) {
+  const script = `
+    const speech = require(${JSON.stringify(MODULE_DIR)});
+    const now = () => performance.timeOrigin + performance.now();
+    const say = (text, lang = '', onEvent = () => {}) => new Promise((resolve) => {
+      const events = [];
+      speech.speak(text, -1, lang, (event) => {
+        events.push({ ...event, at: now() });
+        onEvent(event);
+        if (event.type === 'end' || event.type === 'error') resolve(events);
+      }, 0);
+    });
+    speech.init();
+    (async () => { ${body} })().then((result) => {
+      speech.deInit();
+      process.stdout.write(JSON.stringify(result));
+    });`;
+  return new Promise((resolve, reject) => {
+    // Asynchronous, so that the recording goes on being read meanwhile.
+    const child = spawn(process.execPath, ['-e', script], {
+      env: childEnv({ ...env, WV_SPEECH_ENGINE: 'espeak-ng' }),
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (chunk) => (stdout += chunk));
+    child.stderr.on('data', (chunk) => (stderr += chunk));
+    const guard = setTimeout(() => process.kill(child.pid, 'SIGKILL'), HANG_GUARD_MS);
+    child.once('error', reject);
+    child.once('close', (status, signal) => {
+      clearTimeout(guard);
+      if (status !== 0) reject(new Error(`the child ended with ${status ?? signal}:\n${stderr}`));
+      else resolve(JSON.parse(stdout));
+    });
+  });
+}
+
+// What the espeak-ng program synthesizes for text with its default voice
+// and rate, as ours speaks with voice -1, lang "" and rate 0. The program
+// reads "[[...]]" as phonemes and "\x01" as a command, where the library
+// without espeakPHONEMES does not, so those cases give it a text without them.
+function programSamples(text, options = []) {
+  const result = spawnSync('espeak-ng', [...options, '--stdout', text]);
+  assert.equal(result.status, 0, String(result.stderr));
+  const data = result.stdout.subarray(44); // after the WAV header
+  return new Int16Array(data.buffer.slice(data.byteOffset, data.byteOffset + (data.length & ~1)));
+}
+
+const pulseEnv = (pulse) => ({ ...pulse.env, ...audio.NO_ALSA.env });
+const epoch = (recordingTime) => performance.timeOrigin + recordingTime;
+const types = (events) => events.map(({ type, error }) => (type === 'error' ? `error ${error}` : type));
+
+const SENTENCE = 'The quick brown fox jumps over the lazy dog.';
+
+test('an utterance is heard whole: as long and as loud as espeak-ng synthesizes it, "start" before its first sample, "end" after its last', { skip }, async () => {
+  const pulse = await audio.startPulseAudio();
+  try {
+    const recording = await audio.record(pulse);
+    const events = await inChild(pulseEnv(pulse), `return say(${JSON.stringify(SENTENCE)});`);
+    const samples = await recording.stop();
+    const reference = programSamples(SENTENCE);
+
+    assert.deepEqual(types(events).filter((type) => type !== 'boundary'), ['start', 'end']);
+    const heard = audio.audibleMilliseconds(samples, recording.rate);
+    const expected = audio.audibleMilliseconds(reference, ESPEAK_RATE);
+    assert.ok(Math.abs(heard - expected) <= expected * 0.03 + 20, `heard ${heard} ms, espeak-ng gives ${expected} ms`);
+    const { rmsDb } = audio.level(samples, recording.rate);
+    const expectedDb = audio.level(reference, ESPEAK_RATE).rmsDb;
+    assert.ok(Math.abs(rmsDb - expectedDb) <= 1, `heard at ${rmsDb} dBFS, espeak-ng gives ${expectedDb}`);
+
+    // The recording dates a sample by the arrival of its block: late by up
+    // to the block (10 ms) and the test process's own scheduling.
+    const slack = 40;
+    const firstHeard = epoch(recording.at(audio.firstAudible(samples)));
+    const lastHeard = epoch(recording.at(audio.lastAudible(samples)));
+    const [start, end] = [events[0], events.at(-1)];
+    assert.ok(start.at <= firstHeard + slack, `start ${start.at - firstHeard} ms after the first sample was heard`);
+    assert.ok(end.at >= lastHeard - slack, `end ${lastHeard - end.at} ms before the last sample was heard`);
+    for (const boundary of events.filter(({ type }) => type === 'boundary')) {
+      assert.ok(boundary.at >= start.at && boundary.at <= end.at, JSON.stringify(boundary));
+    }
+    // "dog" is the last word, heard in the last third of the sentence.
+    const dog = events.find(({ type, charIndex }) => type === 'boundary' && SENTENCE.startsWith('dog', charIndex));
+    assert.ok(dog, 'a boundary for "dog"');
+    assert.ok(dog.at - firstHeard >= (lastHeard - firstHeard) * 0.66, `"dog" reported ${dog.at - firstHeard} ms in`);
+  } finally {
+    await audio.stopPulseAudio(pulse);
+  }
+});
+
+test('cancel() while a word is heard: silence within 30 ms, the utterance ends "interrupted"', { skip }, async () => {
+  const text = `${SENTENCE} ${SENTENCE} ${SENTENCE}`;
+  const pulse = await audio.startPulseAudio();
+  try {
+    const recording = await audio.record(pulse);
+    const { events, canceledAt } = await inChild(
+      pulseEnv(pulse),
+      `let canceledAt = 0;
+      const events = await say(${JSON.stringify(text)}, '', (event) => {
+        if (event.type === 'boundary' && event.name === 'word' && event.charIndex >= 10 && !canceledAt) {
+          canceledAt = now();
+          speech.cancel();
+        }
+      });
+      return { events, canceledAt };`
+    );
+    const samples = await recording.stop();
+
+    assert.equal(types(events).at(-1), 'error interrupted');
+    assert.ok(canceledAt > 0, 'canceled');
+    // The feature's 30 ms, the recording's 10 ms blocks, scheduling.
+    const lastHeard = epoch(recording.at(audio.lastAudible(samples)));
+    assert.ok(lastHeard - canceledAt <= 60, `heard until ${lastHeard - canceledAt} ms after cancel()`);
+    const heard = audio.audibleMilliseconds(samples, recording.rate);
+    const whole = audio.audibleMilliseconds(programSamples(text), ESPEAK_RATE);
+    assert.ok(heard > 0 && heard < whole / 4, `heard ${heard} ms of ${whole}`);
+  } finally {
+    await audio.stopPulseAudio(pulse);
+  }
+});
+
+// Text that markup, an entity, phoneme input or an embedded command would
+// change; `literal` is what the espeak-ng program reads as plain text to the
+// same sound (see programSamples), `interpreted` how it reads the markup.
+const MARKUP = [
+  { text: '<mark name="m"/>Hi<break time="2s"/>', interpreted: ['-m'] },
+  { text: '<audio src="a.wav">alt</audio>', interpreted: ['-m'] },
+  { text: '&lt;b&gt; &amp;', interpreted: ['-m'] },
+  { text: '[[h@loU]] you', literal: '((h@loU)) you', interpreted: [] },
+  { text: '\x0180S slowly', literal: ' 80S slowly', interpreted: [] },
+];
+
+test('markup-looking text is spoken as written: heard as long as espeak-ng reads it as plain text, nothing else played', { skip }, async () => {
+  const pulse = await audio.startPulseAudio();
+  try {
+    const recording = await audio.record(pulse);
+    for (const { text, literal = text, interpreted } of MARKUP) {
+      const before = recording.samples().length;
+      const events = await inChild(pulseEnv(pulse), `return say(${JSON.stringify(text)});`);
+      // The sink's last blocks reach the monitor after "end".
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      const heard = audio.audibleMilliseconds(recording.samples().subarray(before), recording.rate);
+      const expected = audio.audibleMilliseconds(programSamples(literal), ESPEAK_RATE);
+      const name = JSON.stringify(text);
+      assert.equal(types(events).at(-1), 'end', name);
+      assert.ok(Math.abs(heard - expected) <= expected * 0.03 + 20, `${name}: heard ${heard} ms, as plain text ${expected} ms`);
+      // Read as markup it would sound otherwise: the comparison tells them apart.
+      if (interpreted) {
+        const markup = audio.audibleMilliseconds(programSamples(text, interpreted), ESPEAK_RATE);
+        assert.ok(Math.abs(markup - expected) > expected * 0.1 + 40, `${name}: ${markup} ms as markup`);
+      }
+    }
+    await recording.stop();
+  } finally {
+    await audio.stopPulseAudio(pulse);
+  }
+});
+
+// Each word boundary as `text.slice(charIndex, charIndex + charLength)` and
+// charIndex (UTF-16 units, as JavaScript counts); each sentence's charIndex.
+const BOUNDARIES = [
+  {
+    text: 'Hello brave new world. It works!',
+    words: ['Hello@0', 'brave@6', 'new@12', 'world@16', 'It@23', 'works@26'],
+    sentences: [0, 23],
+  },
+  { text: 'Café naïve über Ærø', words: ['Café@0', 'naïve@5', 'über@11', 'Ærø@16'], sentences: [0] },
+  { text: 'Ça va? Très bien.', lang: 'fr', words: ['Ça@0', 'va@3', 'Très@7', 'bien@12'], sentences: [0, 7] },
+  {
+    text: '你好世界。我们走吧',
+    lang: 'cmn',
+    words: ['你@0', '好@1', '世@2', '界@3', '我@5', '们@6', '走@7', '吧@8'],
+    sentences: [0, 5],
+  },
+  // English reads each CJK character by its name, as words of their own at
+  // one position: one boundary for the run.
+  { text: '日本語 テスト', words: ['日本語@0', 'テスト@4'], sentences: [0] },
+  // An emoji is one or more astral characters; its name is several words.
+  { text: '😀 smile 👍🏽 ok 🇫🇷', words: ['😀@0', 'smile@3', '👍🏽@9', 'ok@14', '🇫🇷@17'], sentences: [0] },
+];
+
+test('boundaries against the text: each word whole, at its UTF-16 index, for ASCII, accented, CJK and emoji text', { skip }, async () => {
+  const alsa = audio.alsaFileDevice();
+  try {
+    const spoken = await inChild(
+      { ...audio.NO_PULSE.env, ...alsa.env },
+      `const cases = ${JSON.stringify(BOUNDARIES)};
+      const spoken = [];
+      for (const { text, lang } of cases) spoken.push(await say(text, lang));
+      return spoken;`
+    );
+    BOUNDARIES.forEach(({ text, words, sentences }, index) => {
+      const events = spoken[index];
+      assert.equal(events[0].type, 'start', text);
+      assert.equal(types(events).at(-1), 'end', text);
+      const boundaries = events.filter(({ type }) => type === 'boundary');
+      const wordsHeard = boundaries
+        .filter(({ name }) => name === 'word')
+        .map(({ charIndex, charLength }) => `${text.slice(charIndex, charIndex + charLength)}@${charIndex}`);
+      assert.deepEqual(wordsHeard, words, text);
+      const sentencesHeard = boundaries.filter(({ name }) => name === 'sentence');
+      assert.deepEqual(sentencesHeard.map(({ charIndex }) => charIndex), sentences, text);
+      assert.ok(sentencesHeard.every(({ charLength }) => charLength === 0), text);
+      // In the order they are heard: never back in time or in the text.
+      for (let i = 1; i < boundaries.length; i++) {
+        assert.ok(boundaries[i].elapsedTime >= boundaries[i - 1].elapsedTime, text);
+        assert.ok(boundaries[i].charIndex >= boundaries[i - 1].charIndex, text);
+      }
+    });
+    assert.ok(alsa.samples().length > 0, 'played on the ALSA file device');
+  } finally {
+    alsa.remove();
+  }
+});
