@@ -4,20 +4,11 @@
 // compiled, never run (run.sh).
 #include <espeak-ng/speak_lib.h>
 
+#include "abi_enum.h"
 #include "abi_match.h"
 #include "wv-speech/src/linux/espeak_wire.h"
 
 namespace ours = speech::espeak;
-
-// An enumeration of ours stands for the system's when both have one
-// underlying type; their values are compared one by one below.
-#define ABI_CHECK_ENUM(Ours, Theirs)                                                          \
-  ABI_CHECK_OPAQUE(Ours, Theirs);                                                             \
-  static_assert(std::is_same_v<std::underlying_type_t<Ours>, std::underlying_type_t<Theirs>>, \
-                #Ours ": underlying type differs from " #Theirs)
-#define ABI_CHECK_ENUMERATOR(ours, theirs)                                      \
-  static_assert(static_cast<long long>(ours) == static_cast<long long>(theirs), \
-                #ours " is not " #theirs)
 
 ABI_CHECK_ENUM(ours::AudioOutput, espeak_AUDIO_OUTPUT);
 ABI_CHECK_ENUMERATOR(ours::AudioOutput::kPlayback, AUDIO_OUTPUT_PLAYBACK);
