@@ -170,3 +170,24 @@ test('input sources: a library the loader cannot open is named', { ...LIMIT, ski
     assert.equal(JSON.parse(result.stdout).emptyBecause.inputSources, `library missing: ${soname} cannot be loaded (Debian: ${debian})`);
   }
 });
+
+test('speech: the engine started and its voices listed, or why there is none', { ...LIMIT, skip: !linux }, async () => {
+  const cases = [
+    { env: {}, engine: 'espeak-ng' },
+    { env: { WV_SPEECH_ENGINE: 'none' }, reason: 'WV_SPEECH_ENGINE=none chooses no engine' },
+    // No daemon on this socket: the engine's own reason, never a daemon started for it.
+    { env: { WV_SPEECH_ENGINE: 'speech-dispatcher', SPEECHD_ADDRESS: `unix_socket:${path.join(os.tmpdir(), 'wv-no-speechd.sock')}` }, reason: /speech-dispatcher/ },
+  ];
+  for (const { env, engine, reason } of cases) {
+    const report = await checkJson(env);
+    if (engine) {
+      assert.ok(report.speech.voices.length > 0, JSON.stringify(report.emptyBecause));
+      assert.ok(report.speech.voices.every((voice) => voice.voiceURI.startsWith(`${engine}:`)));
+      assert.equal(report.emptyBecause.speech, undefined);
+    } else {
+      assert.deepEqual(report.speech.voices, []);
+      assert.match(report.emptyBecause.speech, reason instanceof RegExp ? reason : new RegExp(`^${reason}$`));
+    }
+    assert.equal(report.speech.isSpeaking, false);
+  }
+});

@@ -27,6 +27,27 @@ function readDrives(reader) {
   });
 }
 
+// The engine reports why it could not start through the logger bridge, from
+// its own thread, so its lines arrive on a later turn of the loop.
+const ENGINE_LINES_WAIT_MS = 100;
+
+async function startSpeech(speech) {
+  const engineLines = [];
+  speech.attachLogger((level, text) => engineLines.push(text.replace(/^\(async\) /, '')));
+  speech.init();
+  const voices = speech.getVoices();
+  const isSpeaking = speech.isSpeaking();
+  speech.deInit();
+  await new Promise((resolve) => setTimeout(resolve, ENGINE_LINES_WAIT_MS));
+  return { voices, isSpeaking, engineLines };
+}
+
+function whyNoVoices(engineLines) {
+  if (process.env.WV_SPEECH_ENGINE === 'none') return 'WV_SPEECH_ENGINE=none chooses no engine';
+  if (process.platform !== 'linux') return 'no speech engine behind this module on this platform';
+  return engineLines.length > 0 ? engineLines.join('; ') : 'the engine listed no voice';
+}
+
 async function collect() {
   const report = {};
   const emptyBecause = {};
@@ -69,9 +90,13 @@ async function collect() {
     : { missing: elevated.missing };
 
   const speech = load('wv-speech');
-  report.speech = speech.module
-    ? { voices: speech.module.getVoices(), isSpeaking: speech.module.isSpeaking() }
-    : { missing: speech.missing };
+  if (speech.module) {
+    const { voices, isSpeaking, engineLines } = await startSpeech(speech.module);
+    report.speech = { voices, isSpeaking };
+    if (voices.length === 0) emptyBecause.speech = whyNoVoices(engineLines);
+  } else {
+    report.speech = { missing: speech.missing };
+  }
 
   report.emptyBecause = emptyBecause;
   return report;
@@ -102,6 +127,22 @@ function section(title, body) {
 
 function missing(part) {
   return part && !Array.isArray(part) && part.missing ? `  unavailable: ${part.missing}` : null;
+}
+
+// A hundred voices and more: their count, engines and languages, wrapped.
+function voiceSummary(voices) {
+  const engines = [...new Set(voices.map((v) => v.voiceURI.split(':')[0]))].join(', ');
+  const lines = [`  voices:   ${voices.length} (${engines}), all ${voices.every((v) => v.localService) ? 'local' : 'mixed'}`];
+  let line = '   ';
+  for (const lang of voices.map((v) => v.lang)) {
+    if (line.length + lang.length + 1 > 98) {
+      lines.push(line);
+      line = '   ';
+    }
+    line += ` ${lang}`;
+  }
+  lines.push(line);
+  return lines.join('\n');
 }
 
 function render(report) {
@@ -169,9 +210,7 @@ function render(report) {
       'Speech (wv-speech)',
       missing(speech) ||
         [
-          speech.voices.length === 0
-            ? '  voices:   none (no speech engine)'
-            : speech.voices.map((v) => `  voice: ${v.name} (${v.lang})${v.localService ? ' local' : ''}`).join('\n'),
+          speech.voices.length === 0 ? `  voices:   none (${report.emptyBecause.speech})` : voiceSummary(speech.voices),
           `  speaking: ${speech.isSpeaking ? 'yes' : 'no'}`,
         ].join('\n')
     )
