@@ -115,27 +115,71 @@ test('a loop volume mounted, remounted read-only and read-write, moved and unmou
   assert.deepEqual(distinct, [[], ...steps.map(([, expected]) => expected)].map((state) => JSON.stringify(state)));
 });
 
-test('a storm of 200 mounts and unmounts: the last listing is the table at rest, after a bounded number of passes', { skip: missing(), timeout: 120000 }, async (t) => {
-  const { folder, device, at } = scratchVolume(t, 'STORM');
-  // The Linux provider over this system itself, which counts its watchers'
-  // passes.
-  const fixture = require('wv-native-frame').loadAddon(moduleDir, 'wv_drive_reader_fixture');
-  fixture.scripted.useRoot('/', { realMounts: true });
-  const watch = folderWatcher(fixture.watchDrives, folder);
-  t.after(() => watch.stop());
-  await watch.reach([]);
+// In a mount namespace of its own, so that no mount made elsewhere on the
+// machine meanwhile adds a change: the Linux provider over this system
+// itself, which counts its watchers' passes, while 200 mounts and 200
+// unmounts and one mount more run back to back; at rest the table holds the
+// volume.
+const STORM = `
+const { spawn } = require('node:child_process');
+// mount(2) and umount2(2) back to back, as fast as the kernel takes them.
+const BURST = [
+  'import ctypes, os, sys',
+  'libc = ctypes.CDLL(None, use_errno=True)',
+  'device, at = (os.fsencode(arg) for arg in sys.argv[1:])',
+  'def check(result):',
+  '    if result != 0: sys.exit(os.strerror(ctypes.get_errno()))',
+  'for _ in range(200):',
+  '    check(libc.mount(device, at, b"ext4", 0, None))',
+  '    check(libc.umount2(at, 0))',
+  'check(libc.mount(device, at, b"ext4", 0, None))',
+].join('\\n');
+const [frame, moduleDir, device, at, folder] = process.argv.slice(2);
+const fixture = require(frame).loadAddon(moduleDir, 'wv_drive_reader_fixture');
+fixture.scripted.useRoot('/', { realMounts: true });
+const ours = (drives) => drives.filter((d) => d.path.startsWith(folder + '/'));
+let lists = 0;
+let listed = null;
+let check = () => {};
+const stop = fixture.watchDrives((drives) => {
+  lists += 1;
+  listed = drives;
+  check();
+});
+const reach = (mounted) => new Promise((resolve) => {
+  check = () => listed && (ours(listed).length === 1) === mounted && resolve(ours(listed));
+  check();
+});
+(async () => {
+  await reach(false);
   const before = fixture.scripted.watchPasses();
-  // 200 mounts and 200 unmounts, then one mount more: the table at rest
-  // holds the volume.
-  const storm = spawn('sh', ['-c', 'i=0; while [ $i -lt 200 ]; do mount "$1" "$2" && umount "$2" || exit 1; i=$((i+1)); done; mount "$1" "$2"', 'storm', device, at], { stdio: 'ignore' });
-  const [code] = await once(storm, 'exit');
-  assert.equal(code, 0, 'the storm did not run through');
-  const settled = await watch.reach([{ path: at, device, description: 'STORM', readonly: false }]);
-  assert.deepEqual(facts(settled), facts(under(folder, await readDrives())));
+  const firstLists = lists;
+  const storm = spawn('python3', ['-c', BURST, device, at], { stdio: 'inherit' });
+  const code = await new Promise((resolve) => storm.on('exit', resolve));
+  const settled = await reach(true);
   const passes = fixture.scripted.watchPasses() - before;
-  // At most one pass for each of the 401 changes of the table; fewer where
+  fixture.readDrives((drives) => {
+    stop();
+    process.stdout.write(JSON.stringify({ code, settled, read: ours(drives), passes, lists: lists - firstLists }));
+  });
+})();
+`;
+
+const lacks = (command, source) => spawnSync('sh', ['-c', `command -v ${command}`]).status !== 0 && `${command} is not installed (${source})`;
+
+test('a storm of 200 mounts and unmounts: the last listing is the table at rest, after a bounded number of passes', { skip: missing() || lacks('unshare', 'util-linux') || lacks('python3', 'python3'), timeout: 120000 }, (t) => {
+  const { folder, device, at } = scratchVolume(t, 'STORM');
+  const script = path.join(folder, 'storm.js');
+  fs.writeFileSync(script, STORM);
+  const child = spawnSync('unshare', ['--mount', '--propagation', 'private', process.execPath, script, require.resolve('wv-native-frame'), moduleDir, device, at, folder], { encoding: 'utf8', timeout: 100000 });
+  assert.equal(child.status, 0, child.stderr || String(child.error));
+  const { code, settled, read, passes, lists } = JSON.parse(child.stdout);
+  assert.equal(code, 0, 'the storm did not run through');
+  assert.deepEqual(facts(settled), [{ path: at, device, description: 'STORM', readonly: false }]);
+  assert.deepEqual(facts(settled), facts(read));
+  // At most one pass for each of the 401 changes of the table, fewer where
   // changes came while a pass ran.
-  t.diagnostic(`${passes} passes for 401 changes of the mount table, ${watch.lists.length} listings`);
+  t.diagnostic(`${passes} passes and ${lists} listings for 401 changes of the mount table`);
   assert.ok(passes >= 1 && passes <= 401, `${passes} passes`);
 });
 
@@ -159,7 +203,8 @@ async function cycles(count) {
 async function settle() {
   for (let i = 0; i < 20; i += 1) await new Promise((resolve) => setTimeout(resolve, 50));
   gc();
-  return { fds: fs.readdirSync('/proc/self/fd').length, threads: threads(), rss: process.memoryUsage().rss };
+  const { rss, heapUsed } = process.memoryUsage();
+  return { fds: fs.readdirSync('/proc/self/fd').length, threads: threads(), rss, heapUsed };
 }
 (async () => {
   // The first cycles bring the heap, the allocator's arenas and the thread
@@ -181,5 +226,10 @@ test('10,000 watcher start/stop cycles leave descriptors, threads and memory fla
   t.diagnostic(`before ${JSON.stringify(before)}, after ${JSON.stringify(after)}`);
   assert.equal(after.fds, before.fds, 'descriptors');
   assert.ok(after.threads <= before.threads, `threads ${before.threads} -> ${after.threads}`);
-  assert.ok(after.rss - before.rss < 4 * 2 ** 20, `resident ${before.rss} -> ${after.rss}`);
+  assert.ok(after.heapUsed - before.heapUsed < 2 ** 20, `JavaScript heap ${before.heapUsed} -> ${after.heapUsed}`);
+  // AddressSanitizer's allocator keeps freed memory in quarantine, so under
+  // it resident memory grows whatever the module does.
+  if (!/libasan/.test(process.env.LD_PRELOAD || '')) {
+    assert.ok(after.rss - before.rss < 4 * 2 ** 20, `resident ${before.rss} -> ${after.rss}`);
+  }
 });
