@@ -233,3 +233,30 @@ test('10,000 watcher start/stop cycles leave descriptors, threads and memory fla
     assert.ok(after.rss - before.rss < 4 * 2 ** 20, `resident ${before.rss} -> ${after.rss}`);
   }
 });
+
+// As a client runs it: a normal user, its output read through pipes; the
+// watcher started in a worker whose end closes the mount table's watch.
+const CLIENT = `
+const { Worker } = require('node:worker_threads');
+const moduleDir = process.argv[1];
+const worker = new Worker(\`
+  const { parentPort } = require('node:worker_threads');
+  const { watchDrives } = require(\${JSON.stringify(moduleDir)});
+  watchDrives((drives) => parentPort.postMessage(Array.isArray(drives)));
+\`, { eval: true });
+worker.once('message', (listed) => {
+  console.log('listed', listed);
+  worker.terminate().then((code) => console.log('terminated', code));
+});
+`;
+
+test("a normal user's watcher in a worker: listed, and the worker's end closes the watch", { skip: process.platform !== 'linux' && 'the Linux provider', timeout: 60000 }, () => {
+  const asUser = process.getuid() === 0 && spawnSync('sh', ['-c', 'command -v setpriv']).status === 0;
+  const command = [process.execPath, '-e', CLIENT, moduleDir];
+  const result = asUser
+    ? spawnSync('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', ...command], { encoding: 'utf8', timeout: 30000 })
+    : spawnSync(command[0], command.slice(1), { encoding: 'utf8', timeout: 30000 });
+  assert.equal(result.signal, null, `the process had to be killed: ${result.stderr}`);
+  assert.equal(result.status, 0, result.stderr);
+  assert.equal(result.stdout, 'listed true\nterminated 1\n');
+});
