@@ -129,6 +129,8 @@ test('cancel() while a word is heard: silence within 30 ms, the utterance ends "
           speech.cancel();
         }
       });
+      // The process lives on, so that only the engine can stop the sound.
+      await new Promise((resolve) => setTimeout(resolve, 700));
       return { events, canceledAt };`
     );
     const samples = await recording.stop();
