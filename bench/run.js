@@ -76,6 +76,22 @@ function machine() {
   };
 }
 
+// A section on its own Xvfb with three layouts, in DISPLAY.
+async function sectionOnXvfb(name, options = {}) {
+  const testing = require(path.join(paths.modulesDir, 'wv-native-frame', 'testing.js'));
+  let server;
+  try {
+    server = await testing.startXvfb();
+    const problem = testing.setLayouts(server.display, 'us,de,fr');
+    if (problem) return { error: problem };
+    return await section(name, [], { ...options, env: { DISPLAY: server.display } });
+  } catch (error) {
+    return { error: error.message };
+  } finally {
+    if (server) await testing.stopXvfb(server);
+  }
+}
+
 // The keyboard rows need an X server with three layouts. Without one, each
 // row names all it lacks, so that one install brings both.
 async function keyboardSection() {
@@ -91,18 +107,13 @@ async function keyboardSection() {
       },
     };
   }
-  const testing = require(path.join(paths.modulesDir, 'wv-native-frame', 'testing.js'));
-  let server;
-  try {
-    server = await testing.startXvfb();
-    const problem = testing.setLayouts(server.display, 'us,de,fr');
-    if (problem) return { error: problem };
-    return await section('keyboard', [], { env: { DISPLAY: server.display } });
-  } catch (error) {
-    return { error: error.message };
-  } finally {
-    if (server) await testing.stopXvfb(server);
-  }
+  return sectionOnXvfb('keyboard');
+}
+
+async function keyboardWatchSection() {
+  const noServer = missingFor('xvfb');
+  if (noServer.length) return { error: needsText(noServer) };
+  return sectionOnXvfb('keyboard-watch', { timeoutMs: 240000 });
 }
 
 async function userDefaultsSection() {
@@ -204,6 +215,7 @@ async function main() {
   results.tsfn = await sectionUnless(buildProblems.tsfn, 'lines', ['tsfn']);
   results.urlEncode = await sectionUnless(buildProblems.urlEncode, 'urlencode');
   results.keyboard = await keyboardSection();
+  results.keyboardWatch = await keyboardWatchSection();
   results.userDefaults = await userDefaultsSection();
   results.seconds = (Date.now() - started) / 1000;
 

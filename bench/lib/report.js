@@ -7,6 +7,7 @@
 const { isQuick } = require('./mode');
 const { namedNeeds } = require('./needs');
 const { driveWatchRows } = require('./drive-watch-rows');
+const { keyboardWatchRows } = require('./keyboard-watch-rows');
 
 const ms = (value) => (value === null || value === undefined ? '-' : `${value.toFixed(3)} ms`);
 const us = (value) => (value === null || value === undefined ? '-' : `${value.toFixed(1)} us`);
@@ -423,6 +424,7 @@ function buildRows(results) {
     ...lineRows(results.logger, results.tsfn),
     ...urlEncodeRows(results.urlEncode),
     ...keyboardRows(results.keyboard),
+    ...keyboardWatchRows(results.keyboardWatch),
     ...userDefaultsRows(results.userDefaults),
   ];
 }
