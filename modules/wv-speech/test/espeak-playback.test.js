@@ -241,3 +241,34 @@ test('boundaries against the text: each word whole, at its UTF-16 index, for ASC
     alsa.remove();
   }
 });
+
+test('rate: percent of 175 words a minute, clamped to espeak-ng\'s 80 to 450', { skip }, async () => {
+  const alsa = audio.alsaFileDevice();
+  try {
+    const rates = [40, 45, 100, 200, 300, 1000];
+    // The samples each utterance added to the file device's file.
+    const played = await inChild(
+      { ...audio.NO_PULSE.env, ...alsa.env },
+      `const fs = require('node:fs');
+      const sizes = [];
+      for (const rate of ${JSON.stringify(rates)}) {
+        await new Promise((resolve) => speech.speak(${JSON.stringify(SENTENCE)}, -1, '', (event) => {
+          if (event.type === 'end' || event.type === 'error') resolve();
+        }, rate));
+        sizes.push(fs.statSync(${JSON.stringify(alsa.file)}).size / 2);
+      }
+      return sizes.map((size, index) => size - (sizes[index - 1] ?? 0));`
+    );
+    const byRate = Object.fromEntries(rates.map((rate, index) => [rate, played[index]]));
+    // 40% and 45% are both below 80 words a minute, 300% and 1000% above
+    // 450: the same length (the device's own blocks aside).
+    const same = (a, b) => Math.abs(a - b) <= a * 0.01;
+    assert.ok(same(byRate[40], byRate[45]), JSON.stringify(byRate));
+    assert.ok(same(byRate[300], byRate[1000]), JSON.stringify(byRate));
+    assert.ok(byRate[45] > byRate[100] && byRate[100] > byRate[200] && byRate[200] > byRate[300], JSON.stringify(byRate));
+    // Twice the rate, about half the time (pauses do not scale exactly).
+    assert.ok(Math.abs(byRate[200] / byRate[100] - 0.5) < 0.1, JSON.stringify(byRate));
+  } finally {
+    alsa.remove();
+  }
+});

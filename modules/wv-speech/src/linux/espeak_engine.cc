@@ -4,9 +4,12 @@
 // to what is heard.
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "audio_output.h"
 #include "engine.h"
