@@ -195,7 +195,7 @@ function runChild(source, { timeout = 30000 } = {}) {
   return spawnSync(process.execPath, ['-e', prelude + source], { cwd: moduleDir, encoding: 'utf8', env: childEnv({}), timeout });
 }
 
-test('a throwing callback reaches uncaughtException and the watcher goes on', () => {
+test('a throwing callback reaches uncaughtException; it and the other watchers go on', () => {
   const child = runChild(`
     addon.scripted.load({ volumes: [volume('/Volumes/A')] });
     let calls = 0;
@@ -209,9 +209,13 @@ test('a throwing callback reaches uncaughtException and the watcher goes on', ()
       }
       stop();
     });
+    const stopOther = addon.watchDrives((drives) => {
+      console.log('other', drives.map((d) => d.path).join());
+      if (calls === 2) stopOther();
+    });
   `);
   assert.equal(child.status, 0, child.stderr);
-  assert.equal(child.stdout, 'listing /Volumes/A\ncaught boom\nlisting /Volumes/B\n');
+  assert.equal(child.stdout, 'listing /Volumes/A\ncaught boom\nother /Volumes/A\nlisting /Volumes/B\nother /Volumes/B\n');
 });
 
 test('a running watcher keeps the process alive; once stopped, the process exits by itself', () => {
