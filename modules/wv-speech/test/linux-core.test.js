@@ -55,8 +55,8 @@ function say(text, { voice = -1, lang = '', rate = 0, onEvent = () => {} } = {})
   const done = new Promise((r) => (resolve = r));
   speech.speak(text, voice, lang, (event) => {
     events.push(event);
-    onEvent(event);
     if (TERMINAL.has(event.type)) resolve(events);
+    onEvent(event);
   }, rate);
   return { events, done };
 }
