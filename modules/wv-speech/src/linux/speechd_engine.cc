@@ -32,6 +32,7 @@
 #include <wv/immortal.h>
 #include <wv/posix/descriptors.h>
 
+#include "src/linux/answer_watch.h"
 #include "src/linux/engine.h"
 #include "src/linux/speechd_library.h"
 #include "src/linux/speechd_ssml.h"
@@ -43,9 +44,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using speechd::NotificationType;
 
-// How long a daemon has to answer a first command. A daemon that does not
-// answer in this time would hold every libspeechd call that waits for it.
+// How long the daemon has to answer a command. A daemon that does not answer
+// in this time is taken as one that has stopped answering.
 constexpr std::chrono::milliseconds kAnswerWait{1000};
+// A module's voice list takes seconds (espeak-ng's 0.6 s, on a busy machine 2).
+constexpr std::chrono::milliseconds kListWait{15000};
 
 // An utterance's audio is expected to last at most this long per character
 // at the voice's normal rate (speech runs at about 15 characters a second,
@@ -251,10 +254,12 @@ bool DaemonAnswers(const speechd::SPDConnectionAddress& address, std::string* er
 }
 
 // One connection to the daemon: SINGLE to ask it things, THREADED (with an
-// inbox) to speak and hear its events.
+// inbox) to speak and hear its events. Each call that waits for the daemon's
+// answer is bounded by the watch: a daemon can stop answering mid-session
+// (one whose audio output failed does), and libspeechd would wait for ever.
 class Connection {
  public:
-  static std::unique_ptr<Connection> Open(const SpeechdLibrary& library,
+  static std::unique_ptr<Connection> Open(const SpeechdLibrary& library, AnswerWatch& watch,
                                           const speechd::SPDConnectionAddress& address,
                                           EventInbox* inbox, std::string* error) {
     if (!DaemonAnswers(address, error)) return nullptr;
@@ -268,7 +273,7 @@ class Connection {
       *error = openError ? openError : "spd_open2 failed";
       return nullptr;
     }
-    std::unique_ptr<Connection> connection(new Connection(library, opened));
+    std::unique_ptr<Connection> connection(new Connection(library, watch, opened));
     if (inbox != nullptr && !connection->Listen(inbox)) {
       *error = "the daemon refused events or SSML";
       return nullptr;
@@ -283,22 +288,47 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  speechd::SPDConnection* get() const { return connection_; }
-
-  // The reply's data lines are ReplyLines of the text; empty on failure.
-  std::string Command(const char* command) {
+  // The whole reply (ReplyLines reads it); empty on failure.
+  std::string Command(const char* command, std::chrono::milliseconds bound = kAnswerWait) {
     char* reply = nullptr;
-    library_.executeCommandWithReply(connection_, command, &reply);
+    Watched(bound, [&] { return library_.executeCommandWithReply(connection_, command, &reply); });
     const CString owned(reply);
     return reply ? reply : "";
   }
 
+  bool SetOutputModule(const std::string& module) {
+    return Watched(kAnswerWait,
+                   [&] { return library_.setOutputModule(connection_, module.c_str()); }) == 0;
+  }
+  bool SetSynthesisVoice(const std::string& name) {
+    return Watched(kAnswerWait,
+                   [&] { return library_.setSynthesisVoice(connection_, name.c_str()); }) == 0;
+  }
+  bool SetRate(int rate) {
+    return Watched(kAnswerWait, [&] { return library_.setVoiceRate(connection_, rate); }) == 0;
+  }
+  // The message's id, or -1.
+  int Say(const std::string& ssml) {
+    return Watched(kAnswerWait, [&] {
+      return library_.say(connection_, speechd::Priority::kText, ssml.c_str());
+    });
+  }
+  void Cancel() {
+    Watched(kAnswerWait, [&] { return library_.cancel(connection_); });
+  }
+
  private:
-  Connection(const SpeechdLibrary& library, speechd::SPDConnection* connection)
-      : library_(library), connection_(connection) {}
+  Connection(const SpeechdLibrary& library, AnswerWatch& watch, speechd::SPDConnection* connection)
+      : library_(library), watch_(watch), connection_(connection) {}
+
+  template <typename Call>
+  int Watched(std::chrono::milliseconds bound, Call call) {
+    const AnswerWatch::Scope scope(watch_, connection_->socket, bound);
+    return call();
+  }
 
   bool Listen(EventInbox* inbox) {
-    const int client = library_.getClientId(connection_);
+    const int client = Watched(kAnswerWait, [&] { return library_.getClientId(connection_); });
     if (client <= 0) return false;
     client_ = static_cast<std::size_t>(client);
     Router().Attach(client_, inbox);
@@ -307,11 +337,17 @@ class Connection {
     connection_->callback_end = OnEvent;
     connection_->callback_cancel = OnEvent;
     connection_->callback_im = OnIndexMark;
-    return library_.setNotificationOn(connection_, speechd::Notification::kAll) == 0 &&
-           library_.setDataMode(connection_, speechd::DataMode::kSsml) == 0;
+    return Watched(kAnswerWait,
+                   [&] {
+                     return library_.setNotificationOn(connection_, speechd::Notification::kAll);
+                   }) == 0 &&
+           Watched(kAnswerWait, [&] {
+             return library_.setDataMode(connection_, speechd::DataMode::kSsml);
+           }) == 0;
   }
 
   const SpeechdLibrary& library_;
+  AnswerWatch& watch_;
   speechd::SPDConnection* const connection_;
   std::size_t client_ = 0;
   bool listening_ = false;
@@ -342,12 +378,13 @@ using AddressOwner = std::unique_ptr<speechd::SPDConnectionAddress, speechd::Fre
 
 class SpeechDispatcherEngine final : public Engine {
  public:
-  SpeechDispatcherEngine(const SpeechdLibrary& library, AddressOwner address)
-      : library_(library), address_(std::move(address)) {}
+  SpeechDispatcherEngine(const SpeechdLibrary& library, AddressOwner address,
+                         std::unique_ptr<AnswerWatch> watch)
+      : library_(library), address_(std::move(address)), watch_(std::move(watch)) {}
 
   // The connection utterances are spoken on, with the user's defaults.
   bool Connect(std::string* error) {
-    speaking_ = Connection::Open(library_, *address_, &inbox_, error);
+    speaking_ = Connection::Open(library_, *watch_, *address_, &inbox_, error);
     return speaking_ != nullptr;
   }
 
@@ -358,7 +395,7 @@ class SpeechDispatcherEngine final : public Engine {
   std::vector<EngineVoice> Voices() override {
     std::string error;
     const std::unique_ptr<Connection> asking =
-        Connection::Open(library_, *address_, nullptr, &error);
+        Connection::Open(library_, *watch_, *address_, nullptr, &error);
     if (!asking) return {};
     const std::string listed = asking->Command("LIST OUTPUT_MODULES");
     std::vector<std::string_view> modules = ReplyLines(listed);
@@ -370,10 +407,10 @@ class SpeechDispatcherEngine final : public Engine {
     }
     std::vector<EngineVoice> voices;
     for (std::string_view module : modules) {
-      if (library_.setOutputModule(asking->get(), std::string(module).c_str()) != 0) continue;
+      if (!asking->SetOutputModule(std::string(module))) continue;
       // libspeechd's own list parsing reads the reply once per line (2 s for
       // espeak-ng's 13,362 entries); the reply read once here takes 0.6 s.
-      AppendModuleVoices(module, asking->Command("LIST SYNTHESIS_VOICES"), &voices);
+      AppendModuleVoices(module, asking->Command("LIST SYNTHESIS_VOICES", kListWait), &voices);
     }
     return voices;
   }
@@ -400,14 +437,14 @@ class SpeechDispatcherEngine final : public Engine {
     // new one is tried.
     for (int attempt = 0; attempt < 2 && message < 0 && !inbox_.Interrupted(); ++attempt) {
       if (!Prepare(utterance.voice, rate, &error)) continue;
-      message = library_.say(speaking_->get(), speechd::Priority::kText, marked.ssml.c_str());
+      message = speaking_->Say(marked.ssml);
       if (message < 0) {
         error = "the daemon did not take the text";
         speaking_.reset();
       }
     }
     if (inbox_.Interrupted()) {
-      if (message >= 0) library_.cancel(speaking_->get());
+      if (message >= 0) speaking_->Cancel();
       return;
     }
     if (message < 0) {
@@ -431,15 +468,15 @@ class SpeechDispatcherEngine final : public Engine {
     }
     if (wanted != voiceSet_) {
       const VoiceSelection selection = SelectionOf(wanted);
-      if (library_.setOutputModule(speaking_->get(), selection.module.c_str()) != 0 ||
-          library_.setSynthesisVoice(speaking_->get(), selection.name.c_str()) != 0) {
+      if (!speaking_->SetOutputModule(selection.module) ||
+          !speaking_->SetSynthesisVoice(selection.name)) {
         *error = "the daemon refused the voice " + wanted;
         speaking_.reset();
         return false;
       }
       voiceSet_ = wanted;
     }
-    if (library_.setVoiceRate(speaking_->get(), rate) != 0) {
+    if (!speaking_->SetRate(rate)) {
       *error = "the daemon refused the rate " + std::to_string(rate);
       speaking_.reset();
       return false;
@@ -456,8 +493,11 @@ class SpeechDispatcherEngine final : public Engine {
       bool interrupted = false;
       const std::optional<DaemonEvent> event = inbox_.Next(message, deadline, &interrupted);
       if (!event) {
-        library_.cancel(speaking_->get());
+        speaking_->Cancel();
         if (interrupted) return;
+        // The daemon may have stopped answering altogether; the next
+        // utterance asks a new connection.
+        speaking_.reset();
         listener.Log(
             "speech-dispatcher: no end of an utterance within " +
             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(endWait).count()) +
@@ -491,6 +531,7 @@ class SpeechDispatcherEngine final : public Engine {
 
   const SpeechdLibrary& library_;
   const AddressOwner address_;
+  const std::unique_ptr<AnswerWatch> watch_;
   // Declared before the connection, which refers to it until it is closed.
   EventInbox inbox_;
   std::unique_ptr<Connection> speaking_;
@@ -509,7 +550,10 @@ EngineStart StartSpeechDispatcherEngine() {
   if (!address) return {nullptr, addressError ? addressError : "no speech-dispatcher address"};
   // The first connection is made here, so that a daemon that does not answer
   // fails the start at once.
-  auto engine = std::make_unique<SpeechDispatcherEngine>(*library, std::move(address));
+  std::unique_ptr<AnswerWatch> watch = AnswerWatch::Start(&error);
+  if (!watch) return {nullptr, error};
+  auto engine =
+      std::make_unique<SpeechDispatcherEngine>(*library, std::move(address), std::move(watch));
   if (!engine->Connect(&error)) return {nullptr, error};
   return {std::move(engine), {}};
 }
