@@ -16,6 +16,7 @@
 #include <wv/posix/thread.h>
 
 #include "lang.h"
+#include "uv_handles.h"
 
 namespace lang {
 namespace platform {
@@ -74,12 +75,6 @@ void Observe(const std::shared_ptr<Observation>& observation) {
     observation->runLoop = nullptr;
     observation->stopSource = nullptr;
   }
-}
-
-template <typename Handle>
-void CloseAndFree(Handle* handle) {
-  uv_close(reinterpret_cast<uv_handle_t*>(handle),
-           [](uv_handle_t* closed) { delete reinterpret_cast<Handle*>(closed); });
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "connect_attempt.h"
 #include "keyboard_events.h"
 #include "lang.h"
+#include "uv_handles.h"
 
 namespace lang {
 namespace platform {
@@ -30,12 +31,6 @@ constexpr milliseconds kLongestRetryDelay{1000};
 // waiting for good). The next watch takes it over rather than start another
 // thread, so that starting and stopping watchers never piles threads up.
 wv::Immortal<std::shared_ptr<x11::ConnectAttempt>> leftoverAttempt;
-
-template <typename Handle>
-void CloseAndFree(Handle* handle) {
-  uv_close(reinterpret_cast<uv_handle_t*>(handle),
-           [](uv_handle_t* closed) { delete reinterpret_cast<Handle*>(closed); });
-}
 
 std::string DisplayName() {
   const char* display = std::getenv("DISPLAY");
