@@ -294,3 +294,27 @@ test('espeak-ng: a speaking process stays alive until the end and then ends; pro
   assert.equal(exiting.signal, null, exiting.stderr);
   assert.equal(exiting.status, 7, exiting.stderr);
 });
+
+test('espeak-ng in a worker that is terminated while speaking: the engine stops with it, the process lives on and ends by itself', { skip: canHideLibraries() }, () => {
+  const result = spawnSync(process.execPath, ['-e', `
+    const { Worker } = require('node:worker_threads');
+    const worker = new Worker(\`
+      const { parentPort } = require('node:worker_threads');
+      const speech = require(${JSON.stringify(MODULE_DIR)});
+      speech.init();
+      speech.speak(${JSON.stringify(LONG_TEXT)}, -1, 'en', (event) => parentPort.postMessage(event.type), 0);
+      speech.speak('queued', -1, 'en', () => {}, 0);\`, { eval: true });
+    const size = () => require('node:fs').statSync(process.env.WV_TEST_CAPTURE).size;
+    worker.on('message', (type) => type === 'boundary' && worker.terminate());
+    worker.on('exit', () => setTimeout(() => {
+      const stopped = size();
+      setTimeout(() => process.stdout.write(JSON.stringify({ stopped, later: size() })), 300);
+    }, 100));`], {
+    env: childEnv(alsaCapture()), encoding: 'utf8', timeout: HANG_GUARD_MS,
+  });
+  assert.equal(result.signal, null, result.stderr);
+  assert.equal(result.status, 0, result.stderr);
+  const { stopped, later } = JSON.parse(result.stdout);
+  assert.ok(stopped > 0);
+  assert.equal(later, stopped, 'no audio is played after the worker has ended');
+});
