@@ -225,6 +225,26 @@ test('the end of the environment ends its watchers: a worker terminated or exiti
   assert.deepEqual(exiting, [3]);
 });
 
+test('a connected watcher that waits wakes the process for nothing: no timer, no polling', { ...LIMIT, skip }, async (t) => {
+  const server = await serverWith(t, 'us,de');
+  // The main thread's voluntary context switches: each time it slept in the
+  // loop and was woken. The window's own timer is one of them.
+  const [wakeups] = runScript(
+    server.display,
+    `const lang = require(${JSON.stringify(MODULE_DIR)});
+    const sleeps = () => Number(require('node:fs').readFileSync('/proc/self/status', 'utf8').match(/^voluntary_ctxt_switches:\\s+(\\d+)/m)[1]);
+    let stop;
+    stop = lang.watchKeyboardLanguages(() => {
+      setTimeout(() => {
+        const before = sleeps();
+        setTimeout(() => { out(sleeps() - before); stop(); }, 5000);
+      }, 500);
+    });`
+  );
+  // A timer or poll of a second would wake it five times more.
+  assert.ok(wakeups <= 3, `woken ${wakeups} times in 5 s`);
+});
+
 test('10,000 starts and stops leave descriptors, threads and memory as they were', { ...LIMIT, skip }, async (t) => {
   const server = await serverWith(t, 'us,de');
   const result = runNodeScript('--expose-gc', [path.join(__dirname, 'fixtures', 'watch-cycles.js'), '10000'], {
