@@ -18,17 +18,19 @@ TimedPlayback::TimedPlayback(AudioOutput& output, unsigned sampleRate,
                              const std::atomic<bool>& interrupted, UtteranceListener& listener)
     : output_(output), sampleRate_(sampleRate), interrupted_(interrupted), listener_(listener) {}
 
+TimedPlayback::~TimedPlayback() { Stopped(); }
+
 void TimedPlayback::AddBoundary(std::uint64_t sample, std::string_view name, std::size_t offset,
                                 std::size_t length) {
   boundaries_.push_back(Boundary{sample, name, offset, length});
 }
 
 bool TimedPlayback::Stopped() {
-  if (interrupted_.load(std::memory_order_acquire)) {
+  if (!flushed_ && interrupted_.load(std::memory_order_acquire)) {
     output_.Flush();
-    return true;
+    flushed_ = true;
   }
-  return failed_;
+  return flushed_ || failed_;
 }
 
 bool TimedPlayback::Play(const std::int16_t* samples, std::size_t count) {

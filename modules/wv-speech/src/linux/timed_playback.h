@@ -24,6 +24,11 @@ class TimedPlayback {
   // written is flushed and nothing more is reported.
   TimedPlayback(AudioOutput& output, unsigned sampleRate, const std::atomic<bool>& interrupted,
                 UtteranceListener& listener);
+  // Flushes the output when interrupted meanwhile: an interruption between
+  // the last write and Finish leaves nothing to be heard either.
+  ~TimedPlayback();
+  TimedPlayback(const TimedPlayback&) = delete;
+  TimedPlayback& operator=(const TimedPlayback&) = delete;
 
   // A boundary at `sample`, counted from the utterance's first sample. name
   // must outlive the playback ("word", "sentence").
@@ -51,6 +56,7 @@ class TimedPlayback {
   // Reports every boundary heard by now; the microseconds until the next one
   // is heard, or 0 when none is left.
   std::uint64_t ReportHeard();
+  // True once interrupted (the output then flushed, once) or failed.
   bool Stopped();
 
   AudioOutput& output_;
@@ -60,6 +66,7 @@ class TimedPlayback {
   std::deque<Boundary> boundaries_;
   std::uint64_t written_ = 0;
   bool started_ = false;
+  bool flushed_ = false;
   bool failed_ = false;
 };
 
