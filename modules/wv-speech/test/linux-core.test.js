@@ -32,18 +32,16 @@ const until = async (condition) => {
   while (!condition()) await new Promise((resolve) => setTimeout(resolve, 2));
 };
 
-let engineRunning = false;
-// deInit, then wait until the previous engine is gone (never two at once),
-// then a fresh script and init.
+// deInit, then wait until the previous engine is gone (its last calls would
+// land in the next record), then a fresh script and init.
 async function restart(script, env = undefined) {
   speech.deInit();
-  if (engineRunning) await until(() => scripted.calls().some(({ call }) => call === 'destroy'));
+  await until(() => scripted.liveEngines() === 0);
   scripted.load(script);
   if (env === undefined) delete process.env.WV_SPEECH_ENGINE;
   else process.env.WV_SPEECH_ENGINE = env;
   logged.length = 0;
   speech.init();
-  engineRunning = scripted.calls().some(({ call }) => call === 'voices') || script.waitsForVoices === true;
 }
 
 const espeak = (engine = {}) => ({ engines: { 'espeak-ng': { voices: VOICES, ...engine } } });
@@ -143,7 +141,7 @@ test('getVoices answers from the cache: every voice with its position, localServ
 
 test('init waits a bounded time for a slow voice list; until it is in getVoices is [] and utterances wait in the queue', { skip: !linux }, async () => {
   const started = process.hrtime.bigint();
-  await restart({ ...espeak({ voicesDelayMs: 2500 }), waitsForVoices: true });
+  await restart(espeak({ voicesDelayMs: 2500 }));
   const waited = Number(process.hrtime.bigint() - started) / 1e6;
   // The bound is 500 ms; the rest is margin for a loaded machine.
   assert.ok(waited < 2000, `init waited ${waited} ms`);
@@ -346,7 +344,6 @@ test('deInit while speaking: every utterance ends, the engine is destroyed on it
   speech.init();
   assert.equal(speech.getVoices().length, VOICES.length);
   assert.equal((await say('again').done).at(-1).type, 'end');
-  engineRunning = true;
 });
 
 test('every engine call but interrupt is made on one speaker thread, not the JavaScript thread; reports from another thread arrive too', { skip: !linux }, async () => {

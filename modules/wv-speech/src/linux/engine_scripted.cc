@@ -23,12 +23,14 @@
 // scripted.calls() gives [{ call, thread }]: call one of "start <engine>",
 // "voices", "speak <text> voice=<engineId|default> rate=<n>", "interrupt",
 // "destroy"; thread 0 is the JavaScript thread (the one that loaded), 1... the
-// others in order of first appearance.
+// others in order of first appearance. scripted.liveEngines() gives the
+// number of engines started and not yet destroyed.
 #include <wv/frame.h>
 #include <wv/immortal.h>
 #include <wv/script.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -97,10 +99,17 @@ Boundaries Words(std::string_view text) {
   return words;
 }
 
+// Engines started and not yet destroyed, so that a test can wait until the
+// engine of a deInit is gone before it loads the next script.
+std::atomic<int> liveEngines{0};
+
 class ScriptedEngine final : public Engine {
  public:
-  explicit ScriptedEngine(EngineScript script) : script_(std::move(script)) {}
-  ~ScriptedEngine() override { Record("destroy"); }
+  explicit ScriptedEngine(EngineScript script) : script_(std::move(script)) { ++liveEngines; }
+  ~ScriptedEngine() override {
+    Record("destroy");
+    --liveEngines;
+  }
 
   std::vector<EngineVoice> Voices() override {
     Record("voices");
@@ -265,8 +274,13 @@ void CallsExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   info.GetReturnValue().Set(array);
 }
 
+void LiveEnginesExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  info.GetReturnValue().Set(liveEngines.load());
+}
+
 const wv::ScriptedMethod loadMethod("load", LoadExport);
 const wv::ScriptedMethod callsMethod("calls", CallsExport);
+const wv::ScriptedMethod liveEnginesMethod("liveEngines", LiveEnginesExport);
 
 }  // namespace
 
