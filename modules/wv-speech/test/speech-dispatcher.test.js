@@ -2,16 +2,19 @@
 
 // The production build on Linux through the speech-dispatcher engine
 // (WV_SPEECH_ENGINE=speech-dispatcher), against private daemons started
-// here (test/lib/speech-dispatcher.js): one whose audio is captured to a
-// file, one whose audio device does not exist, and none at all. Each case
-// runs in a child process of its own (fixtures/speech-case.js).
+// here (test/lib/speech-dispatcher.js): one whose audio goes to ALSA's file
+// device, one on a private PulseAudio, one whose audio device does not
+// exist, and none at all. Each case runs in a child process of its own
+// (fixtures/speech-case.js).
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
-const { runNodeScript } = require('wv-native-frame/testing');
+const { spawn } = require('node:child_process');
+const { childEnv } = require('wv-native-frame/testing');
+const audio = require('./lib/audio-servers');
 const { speechDispatcherMissing, startSpeechDispatcher, stopSpeechDispatcher } = require('./lib/speech-dispatcher');
 
 const CASE = path.join(__dirname, 'fixtures', 'speech-case.js');
@@ -19,12 +22,25 @@ const CASE = path.join(__dirname, 'fixtures', 'speech-case.js');
 const HANG_GUARD_MS = 120000;
 const skip = speechDispatcherMissing();
 
-function runCase(body, env) {
-  const result = runNodeScript(CASE, [body], {
-    env: { WV_SPEECH_ENGINE: 'speech-dispatcher', ...env },
-    timeoutMs: HANG_GUARD_MS,
+// Asynchronous, so that this process goes on reading a recording meanwhile.
+// `user` ({ uid, gid }) runs it as another user.
+async function runCase(body, env, user = null) {
+  const child = spawn(process.execPath, [CASE, body], {
+    env: childEnv({ WV_SPEECH_ENGINE: 'speech-dispatcher', ...env }),
+    stdio: ['ignore', 'pipe', 'pipe'],
+    cwd: os.tmpdir(),
+    ...user,
   });
-  return JSON.parse(result.stdout);
+  let stdout = '';
+  let stderr = '';
+  child.stdout.on('data', (chunk) => (stdout += chunk));
+  child.stderr.on('data', (chunk) => (stderr += chunk));
+  const guard = setTimeout(() => child.kill('SIGKILL'), HANG_GUARD_MS);
+  const [status, signal] = await new Promise((resolve) => child.once('close', (...end) => resolve(end)));
+  clearTimeout(guard);
+  assert.equal(signal, null, `the child did not end by itself:\n${stderr}`);
+  assert.equal(status, 0, stderr);
+  return JSON.parse(stdout);
 }
 
 const kinds = (events) => events.map(({ type, error }) => (type === 'error' ? `error ${error}` : type));
@@ -35,24 +51,28 @@ const spoken = (text, events) =>
 // A text that takes long to speak, well under Web Speech's length limit.
 const LONG_TEXT = 'This sentence is read again and again until somebody stops it. '.repeat(60);
 
+// The daemon most cases speak to, its audio written to a file.
+let alsa = null;
 let daemon = null;
 let daemonEnv = null;
 
 test.before(async () => {
   if (skip) return;
-  daemon = await startSpeechDispatcher({ audio: 'capture' });
-  daemonEnv = { ...daemon.env, WV_TEST_CAPTURE: daemon.capture };
+  alsa = audio.alsaFileDevice();
+  daemon = await startSpeechDispatcher({ output: 'alsa', env: alsa.env });
+  daemonEnv = { ...daemon.env, WV_TEST_CAPTURE: alsa.file };
 });
 test.after(async () => {
   if (daemon) await stopSpeechDispatcher(daemon);
+  if (alsa) alsa.remove();
 });
 
 const BCP47 = /^[a-z]{2,8}(-[A-Z][a-z]{3})?(-(?:[A-Z]{2}|\d{3}))?(-[a-z0-9]{1,8})*$/;
 
-test('the daemon\'s voices: each once, variants left out, BCP 47 tags in their case, voiceURIs of the engine and module, stable across runs', { skip }, () => {
+test('the daemon\'s voices: each once, variants left out, BCP 47 tags in their case, voiceURIs of the engine and module, stable across runs', { skip }, async () => {
   const body = 'speech.init(); print(await voices());';
-  const [first] = runCase(body, daemonEnv).out;
-  const [second] = runCase(body, daemonEnv).out;
+  const [first] = (await runCase(body, daemonEnv)).out;
+  const [second] = (await runCase(body, daemonEnv)).out;
   assert.ok(first.length >= 100, `${first.length} voices`);
   assert.deepEqual(second, first);
   first.forEach((voice, index) => {
@@ -80,9 +100,9 @@ const texts = [
   ['markup-looking', '<audio src="file:///tmp/x.wav"> <mark name="1"/> &amp; </speak>'],
 ];
 
-test('"start", one "word" boundary per word in order, whose slice of the text is the word (ASCII, accented, CJK, emoji, markup-looking), then "end"', { skip }, () => {
+test('"start", one "word" boundary per word in order, whose slice of the text is the word (ASCII, accented, CJK, emoji, markup-looking), then "end"', { skip }, async () => {
   const body = `speech.init(); for (const text of ${JSON.stringify(texts.map(([, text]) => text))}) print((await say(text)).events);`;
-  const { out } = runCase(body, daemonEnv);
+  const { out } = await runCase(body, daemonEnv);
   texts.forEach(([kind, text], index) => {
     const events = out[index];
     const boundaries = events.filter(({ type }) => type === 'boundary');
@@ -92,9 +112,9 @@ test('"start", one "word" boundary per word in order, whose slice of the text is
   });
 });
 
-test('markup in the text is spoken as written: its words are the boundaries, and a 20 s break in it is not kept', { skip }, () => {
+test('markup in the text is spoken as written: its words are the boundaries, and a 20 s break in it is not kept', { skip }, async () => {
   const markup = '<break time="20s"/> <mark name="0"/>';
-  const { out } = runCase(`speech.init(); print(await say('Hello world.')); print(await say(${JSON.stringify(markup)}));`, daemonEnv);
+  const { out } = await runCase(`speech.init(); print(await say('Hello world.')); print(await say(${JSON.stringify(markup)}));`, daemonEnv);
   const [plain, literal] = out;
   assert.deepEqual(kinds(literal.events).at(-1), 'end');
   assert.deepEqual(spoken(markup, literal.events), words(markup));
@@ -103,9 +123,9 @@ test('markup in the text is spoken as written: its words are the boundaries, and
   assert.ok(literal.bytes < 8 * plain.bytes, `${literal.bytes} bytes of audio against ${plain.bytes}`);
 });
 
-test('the rate and the voice given are used: half the rate plays longer, three times shorter, another voice differently', { skip }, () => {
+test('the rate and the voice given are used: half the rate plays longer, three times shorter, another voice differently', { skip }, async () => {
   const text = 'The quick brown fox jumps over the lazy dog.';
-  const { out } = runCase(`
+  const { out } = await runCase(`
     speech.init();
     const list = await voices();
     const english = list.find(({ lang }) => lang === 'en-US').registerIndex;
@@ -120,8 +140,8 @@ test('the rate and the voice given are used: half the rate plays longer, three t
   assert.notEqual(german.bytes, normal.bytes);
 });
 
-test('cancel() mid-utterance: "interrupted", the queued ones "canceled" in order, the daemon plays no more of it, and the next utterance is spoken', { skip }, () => {
-  const { out } = runCase(`
+test('cancel() mid-utterance: "interrupted", the queued ones "canceled" in order, the daemon plays no more of it, and the next utterance is spoken', { skip }, async () => {
+  const { out } = await runCase(`
     speech.init();
     const first = say(${JSON.stringify(LONG_TEXT)}, {
       onEvent: (event, events) => {
@@ -144,8 +164,8 @@ test('cancel() mid-utterance: "interrupted", the queued ones "canceled" in order
   assert.equal(kinds(after).at(-1), 'end');
 });
 
-test('deInit() while speaking: "interrupted"; init() again speaks', { skip }, () => {
-  const { out } = runCase(`
+test('deInit() while speaking: "interrupted"; init() again speaks', { skip }, async () => {
+  const { out } = await runCase(`
     speech.init();
     print((await say(${JSON.stringify(LONG_TEXT)}, {
       onEvent: (event) => event.type === 'boundary' && speech.deInit(),
@@ -157,10 +177,73 @@ test('deInit() while speaking: "interrupted"; init() again speaks', { skip }, ()
   assert.deepEqual(kinds(again), ['start', 'boundary', 'boundary', 'end']);
 });
 
-test('a daemon whose audio output is broken (a start, never an end): "synthesis-failed" after the utterance\'s time, a logged reason, and the next utterance ends too', { skip }, async () => {
-  const broken = await startSpeechDispatcher({ audio: 'broken' });
+// The tests run as root here; users run the daemon and the client as
+// themselves.
+const NOBODY = { uid: 65534, gid: 65534 };
+test('a normal user\'s daemon and client: voices, and an utterance from "start" through its words to "end"', { skip: skip || (process.getuid() !== 0 ? 'as root only: the other cases run as this user already' : false) }, async () => {
+  const own = audio.alsaFileDevice();
+  fs.chownSync(own.dir, NOBODY.uid, NOBODY.gid);
+  const theirs = await startSpeechDispatcher({ output: 'alsa', env: own.env, user: NOBODY });
   try {
-    const { out, logged } = runCase(`
+    const { out } = await runCase(`
+      speech.init();
+      print((await voices()).length);
+      print((await say('Hello from nobody.')).events);
+      print(process.getuid());`, theirs.env, NOBODY);
+    const [count, events, uid] = out;
+    assert.equal(uid, NOBODY.uid);
+    assert.ok(count >= 100, `${count} voices`);
+    assert.deepEqual(kinds(events), ['start', 'boundary', 'boundary', 'boundary', 'end']);
+    assert.ok(fs.statSync(own.file).size > 0, 'nothing played');
+  } finally {
+    await stopSpeechDispatcher(theirs);
+    own.remove();
+  }
+});
+
+// The daemon's own audio output, paced as a sound card is.
+test('through a PulseAudio server: the utterance is heard, and cancel() silences the daemon soon after', { skip: skip || audio.pulseAudioMissing() }, async () => {
+  const pulse = await audio.startPulseAudio();
+  const speaking = await startSpeechDispatcher({ output: 'pulse', env: pulse.env });
+  try {
+    const heardRecording = await audio.record(pulse);
+    const { out } = await runCase(`
+      speech.init();
+      print((await say('Hello world, this is heard.')).events);`, speaking.env);
+    assert.equal(kinds(out[0]).at(-1), 'end');
+    const heard = await heardRecording.stop();
+    assert.ok(audio.audibleMilliseconds(heard, heardRecording.rate) > 500, 'the utterance was not heard');
+
+    const recording = await audio.record(pulse);
+    const canceled = await runCase(`
+      speech.init();
+      print((await say(${JSON.stringify(LONG_TEXT)}, {
+        onEvent: (event, events) => {
+          if (event.type === 'boundary' && events.filter(({ type }) => type === 'boundary').length === 3) {
+            print(performance.timeOrigin + performance.now());
+            speech.cancel();
+          }
+        },
+      })).events);
+      await new Promise((resolve) => setTimeout(resolve, 1000));`, speaking.env);
+    const samples = recording.samples();
+    await recording.stop();
+    const [cancelAt, events] = canceled.out;
+    assert.equal(kinds(events).at(-1), 'error interrupted');
+    const lastHeard = performance.timeOrigin + recording.at(audio.lastAudible(samples));
+    // Far looser than the 30 ms the benchmark shows: the recording's own
+    // latency, and a busy machine's scheduling.
+    assert.ok(lastHeard - cancelAt < 300, `heard until ${Math.round(lastHeard - cancelAt)} ms after cancel()`);
+  } finally {
+    await stopSpeechDispatcher(speaking);
+    await audio.stopPulseAudio(pulse);
+  }
+});
+
+test('a daemon whose audio output is broken (a start, never an end): "synthesis-failed" after the utterance\'s time, a logged reason, and the next utterance ends too', { skip }, async () => {
+  const broken = await startSpeechDispatcher({ output: 'alsa', alsaDevice: 'wv-no-such-device', env: alsa.env });
+  try {
+    const { out, logged } = await runCase(`
       speech.init();
       print((await say('Hello there.')).events);
       print((await say('Still broken.')).events);`, broken.env);
@@ -212,7 +295,7 @@ for (const [name, address] of noDaemonCases) {
         ...address(dir, servers),
       };
       await Promise.all(servers.map((server) => new Promise((resolve) => server.once('listening', resolve))));
-      const { out, logged } = runCase(`
+      const { out, logged } = await runCase(`
         const begun = performance.now();
         speech.init();
         const returned = performance.now() - begun;
@@ -233,11 +316,11 @@ for (const [name, address] of noDaemonCases) {
   });
 }
 
-test('libspeechd.so.2 unusable (a broken file found first): the module loads, getVoices() is [], "synthesis-unavailable", the reason logged', { skip }, () => {
+test('libspeechd.so.2 unusable (a broken file found first): the module loads, getVoices() is [], "synthesis-unavailable", the reason logged', { skip }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wv-speechd-lib-'));
   try {
     fs.writeFileSync(path.join(dir, 'libspeechd.so.2'), '');
-    const { out, logged } = runCase(`
+    const { out, logged } = await runCase(`
       speech.init();
       print(speech.getVoices());
       print((await say('Hello')).events);`, { ...daemonEnv, LD_LIBRARY_PATH: dir });

@@ -2,26 +2,23 @@
 
 // A private speech-dispatcher daemon for tests and benchmarks: its own
 // configuration, socket, logs and pid file in a folder of its own, the
-// espeak-ng output module, and the audio output asked for. It runs in the
+// espeak-ng output module, and the audio output given. It runs in the
 // foreground (-s), as a child of this process, for root and other users
 // alike, and is stopped by its process id.
 //
-//   const { startSpeechDispatcher, stopSpeechDispatcher } = require('./lib/speech-dispatcher');
-//   const daemon = await startSpeechDispatcher({ audio: 'capture' });
+//   const audio = require('./lib/audio-servers');
+//   const alsa = audio.alsaFileDevice();       // or: pulse = await audio.startPulseAudio()
+//   const daemon = await startSpeechDispatcher({ output: 'alsa', env: alsa.env });
 //   spawn('spd-say', ['-w', 'Hello'], { env: { ...process.env, ...daemon.env } });
-//   daemon.capturedBytes();          // audio played so far ('capture' only)
 //   await stopSpeechDispatcher(daemon);
 //
-// audio:
-//   'capture'     ALSA's file plugin over its null device: every sample the
-//                 daemon plays is appended to daemon.capture (raw, in the
-//                 format the daemon opened the device with), faster than
-//                 real time.
-//   'broken'      an ALSA device that does not exist: the daemon starts each
-//                 message and never ends it.
-//   { pulseServer: 'unix:/path/native' }
-//                 a PulseAudio server (test/lib/audio-servers.js), played in
-//                 real time.
+// output: 'alsa' plays on ALSA's `alsaDevice` ("default" unless given; one
+//         that does not exist makes a daemon that starts each message and
+//         never ends it), 'pulse' on the PulseAudio server of `env`.
+// env:    the audio environment the daemon plays in (audio-servers.js's
+//         alsaFileDevice().env, startPulseAudio()'s env).
+// user:   { uid, gid } to run the daemon as (root only); its folder is theirs.
+// daemon.env is what a client of the daemon needs: SPEECHD_ADDRESS.
 
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
@@ -43,27 +40,6 @@ function speechDispatcherMissing() {
   return false;
 }
 
-function audioConfiguration(audio, dir) {
-  if (audio === 'capture' || audio === 'broken') {
-    const capture = path.join(dir, 'audio.raw');
-    const alsaConfig = path.join(dir, 'asound.conf');
-    fs.writeFileSync(
-      alsaConfig,
-      `pcm.null { type null }\npcm.wvcapture { type file slave.pcm "null" file "${capture}" format "raw" }\n`
-    );
-    const device = audio === 'capture' ? 'wvcapture' : 'wv-no-such-device';
-    return {
-      lines: ['AudioOutputMethod "alsa"', `AudioALSADevice "${device}"`],
-      env: { ALSA_CONFIG_PATH: alsaConfig },
-      capture: audio === 'capture' ? capture : null,
-    };
-  }
-  if (audio && typeof audio.pulseServer === 'string') {
-    return { lines: ['AudioOutputMethod "pulse"'], env: { PULSE_SERVER: audio.pulseServer }, capture: null };
-  }
-  throw new TypeError(`unknown audio ${JSON.stringify(audio)}`);
-}
-
 // Resolves once the daemon at `socket` answers a command.
 function answers(socket) {
   return new Promise((resolve) => {
@@ -78,7 +54,7 @@ function answers(socket) {
   });
 }
 
-async function startSpeechDispatcher({ audio = 'capture' } = {}) {
+async function startSpeechDispatcher({ output, alsaDevice = 'default', env: audioEnv = {}, user = null }) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wv-speechd-'));
   const confDir = path.join(dir, 'conf');
   const logDir = path.join(dir, 'log');
@@ -86,12 +62,16 @@ async function startSpeechDispatcher({ audio = 'capture' } = {}) {
   fs.mkdirSync(logDir);
   // The module's defaults, not the system's configuration file.
   fs.writeFileSync(path.join(confDir, 'modules', 'espeak-ng.conf'), '');
-  const sound = audioConfiguration(audio, dir);
+  const audioLines = {
+    alsa: ['AudioOutputMethod "alsa"', `AudioALSADevice "${alsaDevice}"`],
+    pulse: ['AudioOutputMethod "pulse"'],
+  }[output];
+  if (!audioLines) throw new TypeError(`unknown output ${JSON.stringify(output)}`);
   fs.writeFileSync(
     path.join(confDir, 'speechd.conf'),
     [
       'LogLevel 3',
-      ...sound.lines,
+      ...audioLines,
       'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"',
       'DefaultModule espeak-ng',
       '',
@@ -101,10 +81,15 @@ async function startSpeechDispatcher({ audio = 'capture' } = {}) {
   // The daemon's own environment: nothing of the user's session (its
   // configuration folders, its sound server) but what is asked for. The
   // sanitizer runtimes preloaded into node are not for the daemon.
-  const env = childEnv({ HOME: dir, XDG_RUNTIME_DIR: dir, XDG_CONFIG_HOME: dir, ...sound.env });
+  const env = childEnv({ HOME: dir, XDG_RUNTIME_DIR: dir, XDG_CONFIG_HOME: dir, ...audioEnv });
   delete env.LD_PRELOAD;
   const args = ['-s', '-t', '0', '-C', confDir, '-S', socket, '-L', logDir, '-P', path.join(dir, 'speechd.pid')];
-  const child = spawn('speech-dispatcher', args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  if (user) {
+    for (const entry of [dir, ...fs.readdirSync(dir, { recursive: true }).map((name) => path.join(dir, name))]) {
+      fs.chownSync(entry, user.uid, user.gid);
+    }
+  }
+  const child = spawn('speech-dispatcher', args, { env, stdio: ['ignore', 'ignore', 'pipe'], ...user });
   let stderr = '';
   child.stderr.on('data', (chunk) => {
     if (stderr.length < 65536) stderr += chunk;
@@ -114,11 +99,7 @@ async function startSpeechDispatcher({ audio = 'capture' } = {}) {
     pid: child.pid,
     dir,
     socket,
-    capture: sound.capture,
-    // What a client of this daemon needs in its environment.
     env: { SPEECHD_ADDRESS: `unix_socket:${socket}` },
-    // Bytes of audio the daemon has played so far ('capture' only).
-    capturedBytes: () => (fs.existsSync(sound.capture) ? fs.statSync(sound.capture).size : 0),
     log: () => {
       const file = path.join(logDir, 'speech-dispatcher.log');
       return fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : stderr;
