@@ -448,7 +448,7 @@ class SpeechDispatcherEngine final : public Engine {
       return;
     }
     if (message < 0) {
-      listener.Log("speech-dispatcher: " + error);
+      listener.Log(error);
       listener.Failed("synthesis-unavailable");
       return;
     }
@@ -499,7 +499,7 @@ class SpeechDispatcherEngine final : public Engine {
         // utterance asks a new connection.
         speaking_.reset();
         listener.Log(
-            "speech-dispatcher: no end of an utterance within " +
+            "no end of an utterance within " +
             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(endWait).count()) +
             " s; its audio output may be broken");
         listener.Failed("synthesis-failed");
