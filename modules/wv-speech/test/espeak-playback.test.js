@@ -272,3 +272,53 @@ test('rate: percent of 175 words a minute, clamped to espeak-ng\'s 80 to 450', {
     alsa.remove();
   }
 });
+
+// Each voice as getVoices() names it, or a lang alone, and the espeak-ng
+// program's options for the same voice.
+const VOICES = [
+  { voiceURI: 'espeak-ng:gmw/de', program: ['-v', 'gmw/de'] },
+  { voiceURI: 'espeak-ng:gmw/en-US', program: ['-v', 'gmw/en-US'] },
+  { voiceURI: 'espeak-ng:roa/fr', program: ['-v', 'roa/fr'] },
+  { lang: 'de', program: ['-v', 'gmw/de'] },
+  { program: [] }, // no voice, no lang: espeak-ng's default
+];
+
+test('the voice chosen is the voice heard: each sounds as the espeak-ng program speaks with it', { skip }, async () => {
+  const alsa = audio.alsaFileDevice();
+  try {
+    // Numbers are read in each voice's own language, at lengths far apart.
+    const text = '1234567, 89.';
+    const played = await inChild(
+      { ...audio.NO_PULSE.env, ...alsa.env },
+      `const fs = require('node:fs');
+      const voices = speech.getVoices();
+      const sizes = [];
+      for (const { voiceURI, lang = '' } of ${JSON.stringify(VOICES)}) {
+        const voice = voiceURI ? voices.findIndex((entry) => entry.voiceURI === voiceURI) : -1;
+        await new Promise((resolve) => speech.speak(${JSON.stringify(text)}, voice, lang, (event) => {
+          if (event.type === 'end' || event.type === 'error') resolve();
+        }, 0));
+        sizes.push(fs.statSync(${JSON.stringify(alsa.file)}).size);
+      }
+      return sizes;`
+    );
+    const all = alsa.samples();
+    const heard = played.map((end, index) => {
+      const start = index === 0 ? 0 : played[index - 1];
+      return audio.audibleMilliseconds(all.subarray(start / 2, end / 2), ESPEAK_RATE);
+    });
+    const expected = VOICES.map(({ program }) => audio.audibleMilliseconds(programSamples(text, program), ESPEAK_RATE));
+    // espeak-ng carries a little of one utterance into the next: a window or two.
+    const tolerance = (milliseconds) => milliseconds * 0.03 + 20;
+    VOICES.forEach((voice, index) => {
+      assert.ok(Math.abs(heard[index] - expected[index]) <= tolerance(expected[index]), `${JSON.stringify(voice)}: heard ${heard[index]} ms, espeak-ng ${expected[index]} ms`);
+    });
+    // The three voices named sound apart by more than that, or the comparison would tell nothing.
+    const [de, enUS, fr] = expected;
+    for (const [a, b] of [[de, enUS], [de, fr], [enUS, fr]]) {
+      assert.ok(Math.abs(a - b) > 2 * tolerance(Math.max(a, b)), JSON.stringify(expected));
+    }
+  } finally {
+    alsa.remove();
+  }
+});
