@@ -125,6 +125,36 @@ async function userDefaultsSection() {
   }
 }
 
+// The speech rows play on a PulseAudio daemon of their own, spd-say's over a
+// speech-dispatcher daemon of their own that plays there too; both are
+// started and stopped (by pid) here, whatever becomes of the section.
+async function speechSection() {
+  const missing = whyNot('speech');
+  if (missing) return { error: missing };
+  const testLib = path.join(paths.modulesDir, 'wv-speech', 'test', 'lib');
+  const audio = require(path.join(testLib, 'audio-servers.js'));
+  const dispatcher = require(path.join(testLib, 'speech-dispatcher.js'));
+  let pulse;
+  let daemon;
+  try {
+    pulse = await audio.startPulseAudio();
+    const { dir, sink, rate, env: pulseEnv } = pulse;
+    const env = { WV_BENCH_PULSE: JSON.stringify({ dir, sink, rate, env: pulseEnv }) };
+    const noDaemon = whyNot('spdSay');
+    if (noDaemon) env.WV_BENCH_SPEECHD_PROBLEM = noDaemon;
+    else {
+      daemon = await dispatcher.startSpeechDispatcher({ output: 'pulse', env: pulseEnv });
+      Object.assign(env, daemon.env);
+    }
+    return await section('speech', [], { env, timeoutMs: 240000 });
+  } catch (error) {
+    return { error: error.message };
+  } finally {
+    if (daemon) await dispatcher.stopSpeechDispatcher(daemon);
+    if (pulse) await audio.stopPulseAudio(pulse);
+  }
+}
+
 // A scaling section stopped by its timeout cannot remove its own tree.
 function removeLeftoverTrees() {
   for (const name of fs.readdirSync(os.tmpdir())) {
@@ -217,6 +247,7 @@ async function main() {
   results.keyboard = await keyboardSection();
   results.keyboardWatch = await keyboardWatchSection();
   results.userDefaults = await userDefaultsSection();
+  results.speech = await speechSection();
   results.seconds = (Date.now() - started) / 1000;
 
   const rows = buildRows(results);

@@ -29,6 +29,17 @@ function nodeDir() {
 }
 
 const program = (name, debian) => ({ what: name, debian, present: () => onPath(name) });
+// A shared library as the dynamic loader finds it (its cache; ldconfig is
+// in /sbin, which a normal user's PATH may lack).
+const library = (soname, debian) => ({
+  what: soname,
+  debian,
+  present: () => {
+    const ldconfig = fs.existsSync('/sbin/ldconfig') ? '/sbin/ldconfig' : 'ldconfig';
+    return (spawnSync(ldconfig, ['-p'], { encoding: 'utf8' }).stdout || '').includes(`${soname} `);
+  },
+});
+const file = (name, debian) => ({ what: name, debian, present: () => fs.existsSync(name) });
 // A header can only be looked for with a compiler; without gcc, gcc is what
 // is named, and the header is taken as there.
 const header = (file, debian) => ({
@@ -55,6 +66,12 @@ const kThings = {
   curl: header('curl/curl.h', 'libcurl4-openssl-dev'),
   x11: header('X11/Xlib.h', 'libx11-dev'),
   xkbfile: header('X11/extensions/XKBrules.h', 'libxkbfile-dev'),
+  pulseaudio: program('pulseaudio', 'pulseaudio'),
+  parec: program('parec', 'pulseaudio-utils'),
+  libespeakNg: library('libespeak-ng.so.1', 'libespeak-ng1'),
+  espeakNg: program('espeak-ng', 'espeak-ng'),
+  speechDispatcher: program('speech-dispatcher', 'speech-dispatcher'),
+  sdEspeakNg: file('/usr/lib/speech-dispatcher-modules/sd_espeak-ng', 'speech-dispatcher-espeak-ng'),
   // node-gyp would download them; the bench builds against the running
   // Node's own, which come with the package that installed it.
   nodeHeaders: {
@@ -79,6 +96,11 @@ const kPieces = {
   xvfb: ['Xvfb', 'setxkbmap'],
   // Mounting loop devices takes root; python3 removes the devices afterwards.
   volumes: ['root', 'loopDevices', 'losetup', 'mount', 'mkfs.ext4', 'python3'],
+  // A private PulseAudio server recorded from its monitor; the engine.
+  speech: ['pulseaudio', 'parec', 'libespeakNg'],
+  espeakProgram: ['espeakNg'],
+  // spd-say comes with the daemon.
+  spdSay: ['speechDispatcher', 'sdEspeakNg'],
 };
 
 function label(thing) {

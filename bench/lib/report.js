@@ -7,6 +7,7 @@
 const { isQuick } = require('./mode');
 const { namedNeeds } = require('./needs');
 const { driveWatchRows } = require('./drive-watch-rows');
+const { speechRows } = require('./speech-rows');
 const { keyboardWatchRows } = require('./keyboard-watch-rows');
 
 const ms = (value) => (value === null || value === undefined ? '-' : `${value.toFixed(3)} ms`);
@@ -426,6 +427,7 @@ function buildRows(results) {
     ...keyboardRows(results.keyboard),
     ...keyboardWatchRows(results.keyboardWatch),
     ...userDefaultsRows(results.userDefaults),
+    ...speechRows(results.speech),
   ];
 }
 

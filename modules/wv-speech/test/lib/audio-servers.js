@@ -36,8 +36,8 @@ const SINK = 'wv_null';
 // espeak-ng's own rate, so that its samples reach the sink unconverted.
 const SINK_RATE = 22050;
 const START_TIMEOUT_MS = 10000;
-// The monitor is read in blocks this long: a recording's timing is known to
-// about this much.
+// The monitor is read in blocks this long by default: a recording's timing
+// is known to about this much.
 const RECORD_LATENCY_MS = 10;
 
 // A sample this far from zero (of 32767, about -42 dBFS) is sound; below it,
@@ -160,11 +160,13 @@ async function stopPulseAudio(pulse) {
 // short blocks, which also keeps the sink rendering in short blocks: an idle
 // null sink otherwise sleeps for up to seconds before a new stream is heard.
 //   samples()       what was recorded so far
+//   length()        how many samples that is (without copying them)
 //   at(index)       when sample `index` was played, on performance.now()'s
 //                   clock (from the arrival of its block: late by up to the
 //                   stream's latency)
 //   stop()          ends parec, resolves to every sample
-async function record(pulse) {
+// latencyMs: the recording stream's block (and the timing's uncertainty).
+async function record(pulse, { latencyMs = RECORD_LATENCY_MS } = {}) {
   const child = track(
     spawn(
       'parec',
@@ -174,7 +176,7 @@ async function record(pulse) {
         '--format=s16le',
         '--channels=1',
         `--rate=${pulse.rate}`,
-        `--latency-msec=${RECORD_LATENCY_MS}`,
+        `--latency-msec=${latencyMs}`,
         '--client-name=wv-speech-test-recorder',
       ],
       { env: childEnv({ ...pulseEnv(pulse.dir), ...pulse.env }), stdio: ['ignore', 'pipe', 'pipe'] }
@@ -206,6 +208,7 @@ async function record(pulse) {
   return {
     rate: pulse.rate,
     samples,
+    length: () => Math.floor(bytes / 2),
     at(index) {
       const arrival = arrivals.find(([after]) => after > index * 2);
       return arrival ? arrival[1] - (arrival[0] / 2 - 1 - index) * (1000 / pulse.rate) : null;
