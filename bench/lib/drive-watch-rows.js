@@ -1,8 +1,8 @@
 'use strict';
 
 // The rows of the drive-watch section: watchDrives' delay from mount(2) or
-// umount2(2) returning to its callback, held to 5 ms at the median and to
-// 100x sooner than the sooner of the two pollers.
+// umount2(2) returning to its callback, held to 5 ms at the median, and from
+// the call itself, held to 100x sooner than the sooner of the two pollers.
 const { isQuick } = require('./mode');
 
 const ms = (value) => (value === null || value === undefined ? '-' : `${value.toFixed(3)} ms`);
@@ -31,10 +31,12 @@ function driveWatchRows(answer) {
   const p95 = `p99 ${ms(ours.ms.p99)}`;
   rows.push(row({ name, median: ms(ours.ms.median), p95, goal: 'p50 < 5 ms', verdict: verdict(ours.ms.median < 5, `p50 ${ms(ours.ms.median)}, max ${ms(ours.ms.max)}, ${ours.changes} changes`) }));
   if (soonest) {
-    // A delay at or below 0 (listed before the caller was back) counts as 1 us.
-    const ratio = soonest.ms.median / Math.max(ours.ms.median, 0.001);
-    rows.push(row({ name: '', goal: '>= 100x sooner than 1 s polling', verdict: verdict(ratio >= 100, `${ratio.toFixed(0)}x sooner than ${soonest.name}`) }));
+    // Ours counted from the call itself, which also counts the mount's own
+    // time: from its return, a listing can come before the caller is back.
+    const ratio = soonest.ms.median / ours.fromCallMs.median;
+    rows.push(row({ name: '', goal: '>= 100x sooner than 1 s polling', verdict: verdict(ratio >= 100, `${ratio.toFixed(0)}x sooner than ${soonest.name}, ours from the call itself`) }));
   }
+  rows.push(row({ name: '  the same, from the call itself', median: ms(ours.fromCallMs.median), p95: `p99 ${ms(ours.fromCallMs.p99)}`, goal: 'reported', verdict: `max ${ms(ours.fromCallMs.max)}; from the return below 0 where listed before the caller was back` }));
   for (const peer of Object.values(peers)) {
     rows.push(row({
       name: peer.name,

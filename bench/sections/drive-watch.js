@@ -28,10 +28,14 @@ function buildMountNow() {
   if (result.status !== 0) throw new Error(`gcc mount_now.c: ${result.error || result.stderr}`);
 }
 
-// The monotonic time, in ns, at which the call returned.
+// The monotonic times, in ns, at which the call was made and returned.
 function call(args) {
   return new Promise((resolve, reject) => {
-    execFile(mountNow, args, (error, stdout) => (error ? reject(error) : resolve(Number(stdout.trim()))));
+    execFile(mountNow, args, (error, stdout) => {
+      if (error) return reject(error);
+      const [called, returned] = stdout.trim().split(' ').map(Number);
+      resolve({ called, returned });
+    });
   });
 }
 
@@ -39,23 +43,29 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Mounts and unmounts the volume `count` times, each after a pause of up to
 // `jitterMs` (so that a poller is met at every phase of its period), and
-// gives the delay to `seen(mounted)` resolving, in ms, for each change.
+// gives the delays to `seen(mounted)` resolving, in ms, for each change:
+// from the call's return (below 0 where the listing came before the caller
+// was back: the kernel announces the change inside the call, and a loaded
+// machine may run the watcher first) and from the call itself.
 async function changes(volume, count, jitterMs, seen) {
-  const delays = [];
-  const missed = [];
+  const fromReturn = [];
+  const fromCall = [];
+  let missed = 0;
   for (let round = 0; round < count; round += 1) {
     for (const mounted of [true, false]) {
       await sleep(Math.random() * jitterMs);
       const shown = seen(mounted);
-      const returned = await call(mounted ? ['mount', volume.device, volume.at, 'ext4'] : ['umount', volume.at]);
+      const { called, returned } = await call(mounted ? ['mount', volume.device, volume.at, 'ext4'] : ['umount', volume.at]);
       const at = await shown;
-      // Below 0 where the listing came before the caller was back from its
-      // call: the kernel signals the change inside mount(2).
-      if (at === null) missed.push(mounted ? 'mount' : 'unmount');
-      else delays.push((at - returned) / 1e6);
+      if (at === null) {
+        missed += 1;
+        continue;
+      }
+      fromReturn.push((at - returned) / 1e6);
+      fromCall.push((at - called) / 1e6);
     }
   }
-  return { ms: summarize(delays), changes: 2 * count, missed: missed.length };
+  return { ms: summarize(fromReturn), fromCallMs: summarize(fromCall), changes: 2 * count, missed };
 }
 
 // Resolves with the time a listing first shows the volume mounted (or gone),
