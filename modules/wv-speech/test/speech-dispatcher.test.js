@@ -23,8 +23,9 @@ const HANG_GUARD_MS = 120000;
 const skip = speechDispatcherMissing();
 
 // Asynchronous, so that this process goes on reading a recording meanwhile.
-// `user` ({ uid, gid }) runs it as another user.
-async function runCase(body, env, user = null) {
+// `user` ({ uid, gid }) runs it as another user; `status` is the exit code
+// the case ends with (0 after printing its JSON, which is then parsed).
+async function runCase(body, env, { user = null, status: expected = 0 } = {}) {
   const child = spawn(process.execPath, [CASE, body], {
     env: childEnv({ WV_SPEECH_ENGINE: 'speech-dispatcher', ...env }),
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -39,8 +40,8 @@ async function runCase(body, env, user = null) {
   const [status, signal] = await new Promise((resolve) => child.once('close', (...end) => resolve(end)));
   clearTimeout(guard);
   assert.equal(signal, null, `the child did not end by itself:\n${stderr}`);
-  assert.equal(status, 0, stderr);
-  return JSON.parse(stdout);
+  assert.equal(status, expected, stderr);
+  return expected === 0 ? JSON.parse(stdout) : null;
 }
 
 const kinds = (events) => events.map(({ type, error }) => (type === 'error' ? `error ${error}` : type));
@@ -177,6 +178,22 @@ test('deInit() while speaking: "interrupted"; init() again speaks', { skip }, as
   assert.deepEqual(kinds(again), ['start', 'boundary', 'boundary', 'end']);
 });
 
+test('process.exit() while speaking: the process ends with its code at once, and the daemon speaks no more of it', { skip }, async () => {
+  const played = () => (fs.existsSync(alsa.file) ? fs.statSync(alsa.file).size : 0);
+  const before = played();
+  await runCase(`
+    speech.init();
+    await say('Hello.');
+    say(${JSON.stringify(LONG_TEXT)}, {
+      onEvent: (event, events) => events.filter(({ type }) => type === 'boundary').length === 3 && process.exit(3),
+    });
+    await new Promise(() => {});`, daemonEnv, { status: 3 });
+  const exited = played();
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.ok(exited > before, 'nothing was played');
+  assert.equal(played(), exited, 'the daemon played on after the exit');
+});
+
 // The tests run as root here; users run the daemon and the client as
 // themselves.
 const NOBODY = { uid: 65534, gid: 65534 };
@@ -189,7 +206,7 @@ test('a normal user\'s daemon and client: voices, and an utterance from "start" 
       speech.init();
       print((await voices()).length);
       print((await say('Hello from nobody.')).events);
-      print(process.getuid());`, theirs.env, NOBODY);
+      print(process.getuid());`, theirs.env, { user: NOBODY });
     const [count, events, uid] = out;
     assert.equal(uid, NOBODY.uid);
     assert.ok(count >= 100, `${count} voices`);
