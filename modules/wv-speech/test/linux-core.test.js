@@ -428,3 +428,13 @@ test('an onEvent that throws goes to process \'uncaughtException\' and stops not
   ]);
   assert.deepEqual(caught, ['first start', 'first boundary', 'first boundary', 'first end']);
 });
+
+test('deInit during a slow engine start: the voice list is not asked for, the engine is released, and the next init starts after it', { skip: !linux }, async () => {
+  await restart(espeak({ startDelayMs: 1200 }));
+  const pending = say('queued during the start');
+  speech.deInit();
+  assert.deepEqual((await pending.done).map(({ type, error }) => `${type} ${error}`), ['error canceled']);
+  speech.init();
+  await until(() => speech.getVoices().length === VOICES.length);
+  assert.deepEqual(scripted.calls().map(({ call }) => call), ['start espeak-ng', 'destroy', 'start espeak-ng', 'voices']);
+});

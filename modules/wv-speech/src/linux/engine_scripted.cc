@@ -9,6 +9,7 @@
 // }) where Engine is
 //   { error?: string        the start fails with this reason
 //     voices?: [{ name, lang, voiceURI, engineId }]
+//     startDelayMs?: number   the start takes this long
 //     voicesDelayMs?: number  Voices() takes this long
 //     wordMs?: number         time between two reports (default 2)
 //     reportThread?: boolean  reports come from a thread of the engine's own
@@ -58,6 +59,7 @@ struct UtteranceScript {
 struct EngineScript {
   std::optional<std::string> error;
   std::vector<EngineVoice> voices;
+  int startDelayMs = 0;
   int voicesDelayMs = 0;
   int wordMs = 2;
   bool reportThread = false;
@@ -187,11 +189,16 @@ class ScriptedEngine final : public Engine {
 
 EngineStart Start(const char* name) {
   Record(std::string("start ") + name);
-  std::lock_guard<std::mutex> lock(*scriptMutex);
-  const auto found = engines->find(name);
-  if (found == engines->end()) return {nullptr, std::string(name) + " is not in the script"};
-  if (found->second.error) return {nullptr, *found->second.error};
-  return {std::make_unique<ScriptedEngine>(found->second), {}};
+  std::optional<EngineScript> script;
+  {
+    std::lock_guard<std::mutex> lock(*scriptMutex);
+    const auto found = engines->find(name);
+    if (found != engines->end()) script = found->second;
+  }
+  if (!script) return {nullptr, std::string(name) + " is not in the script"};
+  std::this_thread::sleep_for(std::chrono::milliseconds(script->startDelayMs));
+  if (script->error) return {nullptr, *script->error};
+  return {std::make_unique<ScriptedEngine>(std::move(*script)), {}};
 }
 
 std::size_t Size(v8::Local<v8::Value> value) {
@@ -220,6 +227,7 @@ UtteranceScript ReadUtterance(v8::Local<v8::Object> object) {
 EngineScript ReadEngine(v8::Local<v8::Object> object) {
   EngineScript script;
   script.error = wv::script::String(object, "error");
+  script.startDelayMs = static_cast<int>(wv::script::Number(object, "startDelayMs"));
   script.voicesDelayMs = static_cast<int>(wv::script::Number(object, "voicesDelayMs"));
   script.wordMs = static_cast<int>(wv::script::Number(object, "wordMs", 2));
   script.reportThread = wv::script::Bool(object, "reportThread");

@@ -224,13 +224,14 @@ bool SpeechCore::IsSpeaking() {
 void SpeechCore::RunSpeaker(const std::shared_ptr<Session>& session,
                             std::vector<EngineOption> engines) {
   std::lock_guard<std::mutex> gate(*engineGate);
-  bool stopping;
-  {
+  // A deInit that came first spares the next init's engine the wait for a
+  // start, or a voice list, that nobody will use.
+  const auto stopping = [&] {
     std::lock_guard<std::mutex> lock(mutex_);
-    stopping = session->stopping;
-  }
-  std::unique_ptr<Engine> engine = stopping ? nullptr : StartEngine(*session, engines);
-  if (!engine) {
+    return session->stopping;
+  };
+  std::unique_ptr<Engine> engine = stopping() ? nullptr : StartEngine(*session, engines);
+  if (!engine || stopping()) {
     FailStart(*session);
     return;
   }
