@@ -438,3 +438,25 @@ test('deInit during a slow engine start: the voice list is not asked for, the en
   await until(() => speech.getVoices().length === VOICES.length);
   assert.deepEqual(scripted.calls().map(({ call }) => call), ['start espeak-ng', 'destroy', 'start espeak-ng', 'voices']);
 });
+
+test('onEvent may speak, cancel, deInit and init: a chain of utterances each started from the previous one\'s end', { skip: !linux }, async () => {
+  await restart(espeak());
+  const heard = [];
+  await new Promise((resolve) => {
+    const next = (n) => speech.speak(`line ${n}`, 0, '', (event) => {
+      heard.push(`${n} ${event.type}`);
+      if (event.type !== 'end') return;
+      if (n === 2) {
+        // Restarting the engine from inside its own event.
+        speech.deInit();
+        speech.init();
+      }
+      if (n < 4) next(n + 1);
+      else resolve();
+    }, 0);
+    next(1);
+  });
+  assert.deepEqual(heard.filter((line) => !line.endsWith('boundary')), [
+    '1 start', '1 end', '2 start', '2 end', '3 start', '3 end', '4 start', '4 end',
+  ]);
+});
