@@ -28,6 +28,7 @@
         ['OS=="linux"', {'sources': [
           'src/linux/speechd_engine.cc', 'src/linux/speechd_library.cc',
           'src/linux/speechd_ssml.cc', 'src/linux/speechd_voices.cc', 'src/linux/answer_watch.cc',
+          'src/linux/speechd_events.cc', 'src/linux/speechd_probe.cc',
         ]}],
         ['OS=="linux"', {'sources': [
           'src/linux/espeak_engine.cc', 'src/linux/espeak_library.cc',

@@ -2,39 +2,27 @@
 // speaks with the user's configured synthesizer and audio. It connects only
 // to a daemon that answers, and never starts one.
 //
-// Threads: every libspeechd call is made on the speaker thread. libspeechd
+// Threads: every libspeechd call is made on the speaker thread, each that
+// waits for the daemon bounded by the answer watch's thread. libspeechd
 // reports events on a thread of its own; its callbacks only queue them in the
-// connection's inbox, which Speak, on the speaker thread, waits on and turns
-// into the listener's calls. Interrupt only wakes that wait.
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
+// connection's inbox (speechd_events.h), which Speak, on the speaker thread,
+// waits on and turns into the listener's calls. Interrupt only wakes that wait.
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include <wv/immortal.h>
-#include <wv/posix/descriptors.h>
-
 #include "src/linux/answer_watch.h"
 #include "src/linux/engine.h"
+#include "src/linux/speechd_events.h"
 #include "src/linux/speechd_library.h"
+#include "src/linux/speechd_probe.h"
 #include "src/linux/speechd_ssml.h"
 #include "src/linux/speechd_voices.h"
 
@@ -65,194 +53,6 @@ struct CFree {
 };
 using CString = std::unique_ptr<char, CFree>;
 
-std::string Describe(const speechd::SPDConnectionAddress& address) {
-  if (address.method == speechd::ConnectionMethod::kInetSocket) {
-    return std::string(address.inet_socket_host ? address.inet_socket_host : "") + ":" +
-           std::to_string(address.inet_socket_port);
-  }
-  return address.unix_socket_name ? address.unix_socket_name : "";
-}
-
-// --- Events, from libspeechd's thread to the speaker thread ---------------
-
-struct DaemonEvent {
-  std::size_t message;
-  NotificationType type;
-  std::string mark;
-};
-
-// What Speak waits for: the daemon's events, or an interrupt.
-class EventInbox {
- public:
-  void Post(DaemonEvent event) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      events_.push_back(std::move(event));
-    }
-    changed_.notify_one();
-  }
-
-  void Interrupt() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      interrupted_ = true;
-    }
-    changed_.notify_one();
-  }
-
-  bool Interrupted() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return interrupted_;
-  }
-
-  // The utterance is over: what was queued for it, or interrupted it, is
-  // dropped. The backend interrupts only while Speak runs.
-  void Reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.clear();
-    interrupted_ = false;
-  }
-
-  // The next event of `message`, or none once interrupted or at `deadline`
-  // (*interrupted tells which). Events of other messages are dropped.
-  std::optional<DaemonEvent> Next(std::size_t message, Clock::time_point deadline,
-                                  bool* interrupted) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      while (!events_.empty() && events_.front().message != message) events_.pop_front();
-      *interrupted = interrupted_;
-      if (interrupted_) return std::nullopt;
-      if (!events_.empty()) {
-        DaemonEvent event = std::move(events_.front());
-        events_.pop_front();
-        return event;
-      }
-      if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
-        *interrupted = interrupted_;
-        return std::nullopt;
-      }
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<DaemonEvent> events_;
-  bool interrupted_ = false;
-};
-
-// libspeechd's callbacks carry no pointer of ours, only the daemon's client
-// id, by which the connection's inbox is found.
-class EventRouter {
- public:
-  void Attach(std::size_t client, EventInbox* inbox) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    inboxes_[client] = inbox;
-  }
-  void Detach(std::size_t client) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    inboxes_.erase(client);
-  }
-  void Deliver(std::size_t client, DaemonEvent event) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = inboxes_.find(client);
-    if (found != inboxes_.end()) found->second->Post(std::move(event));
-  }
-
- private:
-  std::mutex mutex_;
-  std::unordered_map<std::size_t, EventInbox*> inboxes_;
-};
-
-// Never destroyed: libspeechd's thread may still deliver while the process exits.
-EventRouter& Router() {
-  static wv::Immortal<EventRouter> router;
-  return *router;
-}
-
-// On libspeechd's thread: no libspeechd call from here.
-void OnEvent(std::size_t message, std::size_t client, NotificationType type) {
-  Router().Deliver(client, {message, type, {}});
-}
-void OnIndexMark(std::size_t message, std::size_t client, NotificationType type, char* mark) {
-  Router().Deliver(client, {message, type, mark ? mark : ""});
-}
-
-// --- The daemon --------------------------------------------------------------
-
-// Whether a daemon listens at `address` and answers a command within
-// kAnswerWait; the reason when not. libspeechd itself would wait for ever on
-// a daemon that accepts and never answers.
-bool DaemonAnswers(const speechd::SPDConnectionAddress& address, std::string* error) {
-  const Clock::time_point deadline = Clock::now() + kAnswerWait;
-  const std::string where = Describe(address);
-  wv::UniqueFd socket;
-  int connected = -1;
-  if (address.method == speechd::ConnectionMethod::kInetSocket) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const std::string port = std::to_string(address.inet_socket_port);
-    const int failure = getaddrinfo(address.inet_socket_host ? address.inet_socket_host : "",
-                                    port.c_str(), &hints, &found);
-    if (failure != 0) {
-      *error = "cannot resolve " + where + ": " + gai_strerror(failure);
-      return false;
-    }
-    socket = wv::UniqueFd(
-        ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (socket) connected = connect(socket.get(), found->ai_addr, found->ai_addrlen);
-    freeaddrinfo(found);
-  } else {
-    sockaddr_un unix{};
-    unix.sun_family = AF_UNIX;
-    const char* path = address.unix_socket_name ? address.unix_socket_name : "";
-    if (std::strlen(path) >= sizeof(unix.sun_path)) {
-      *error = "the socket path " + where + " is too long";
-      return false;
-    }
-    std::strcpy(unix.sun_path, path);
-    socket = wv::UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (socket) connected = connect(socket.get(), reinterpret_cast<sockaddr*>(&unix), sizeof unix);
-  }
-  if (!socket) {
-    *error = std::string("no socket: ") + std::strerror(errno);
-    return false;
-  }
-  const auto waitFor = [&](short events) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd watched{socket.get(), events, 0};
-    return left > 0 && poll(&watched, 1, static_cast<int>(left)) == 1;
-  };
-  if (connected != 0 && errno != EINPROGRESS && errno != EAGAIN) {
-    *error = "no speech-dispatcher daemon at " + where + ": " + std::strerror(errno);
-    return false;
-  }
-  int socketError = 0;
-  socklen_t length = sizeof socketError;
-  if (connected != 0 &&
-      (!waitFor(POLLOUT) ||
-       getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &socketError, &length) != 0 ||
-       socketError != 0)) {
-    *error = "no speech-dispatcher daemon at " + where + ": " +
-             (socketError != 0 ? std::strerror(socketError) : "connect timed out");
-    return false;
-  }
-  // Any command is answered, even before the client has named itself.
-  constexpr std::string_view kHelp = "HELP\r\n";
-  char reply[4];
-  if (send(socket.get(), kHelp.data(), kHelp.size(), MSG_NOSIGNAL) !=
-          static_cast<ssize_t>(kHelp.size()) ||
-      !waitFor(POLLIN) || recv(socket.get(), reply, sizeof reply, 0) <= 0 || reply[0] < '1' ||
-      reply[0] > '9') {
-    *error = "the speech-dispatcher daemon at " + where + " does not answer";
-    return false;
-  }
-  return true;
-}
-
 // One connection to the daemon: SINGLE to ask it things, THREADED (with an
 // inbox) to speak and hear its events. Each call that waits for the daemon's
 // answer is bounded by the watch: a daemon can stop answering mid-session
@@ -262,7 +62,7 @@ class Connection {
   static std::unique_ptr<Connection> Open(const SpeechdLibrary& library, AnswerWatch& watch,
                                           const speechd::SPDConnectionAddress& address,
                                           EventInbox* inbox, std::string* error) {
-    if (!DaemonAnswers(address, error)) return nullptr;
+    if (!DaemonAnswers(address, kAnswerWait, error)) return nullptr;
     char* openError = nullptr;
     speechd::SPDConnection* opened =
         library.open(kClientName, "main", nullptr,
@@ -282,7 +82,7 @@ class Connection {
   }
 
   ~Connection() {
-    if (listening_) Router().Detach(client_);
+    if (listening_) DetachInbox(client_);
     library_.close(connection_);
   }
   Connection(const Connection&) = delete;
@@ -331,12 +131,12 @@ class Connection {
     const int client = Watched(kAnswerWait, [&] { return library_.getClientId(connection_); });
     if (client <= 0) return false;
     client_ = static_cast<std::size_t>(client);
-    Router().Attach(client_, inbox);
+    AttachInbox(client_, inbox);
     listening_ = true;
-    connection_->callback_begin = OnEvent;
-    connection_->callback_end = OnEvent;
-    connection_->callback_cancel = OnEvent;
-    connection_->callback_im = OnIndexMark;
+    connection_->callback_begin = OnDaemonEvent;
+    connection_->callback_end = OnDaemonEvent;
+    connection_->callback_cancel = OnDaemonEvent;
+    connection_->callback_im = OnDaemonIndexMark;
     return Watched(kAnswerWait,
                    [&] {
                      return library_.setNotificationOn(connection_, speechd::Notification::kAll);
@@ -485,7 +285,8 @@ class SpeechDispatcherEngine final : public Engine {
   }
 
   // Reports the message's events until its end, its cancel, an interrupt or
-  // the end's deadline, which each event of the message moves on.
+  // the end's deadline: the expected duration from the message's start, or
+  // from its sending while the daemon has not started it.
   void Follow(std::size_t message, const MarkedText& marked, Clock::duration endWait,
               UtteranceListener& listener) {
     Clock::time_point deadline = Clock::now() + endWait;
