@@ -65,8 +65,8 @@ struct Spoken {
   std::size_t lastCharIndex = 0;
 };
 
-// One init's engine and queue. The core's mutex guards every field but the
-// last three, which speakMutex guards.
+// One init's engine and queue. The core's mutex guards the fields up to
+// `work`; speakMutex guards the two after it.
 struct Session {
   std::deque<Utterance> queue;
   std::optional<Spoken> spoken;

@@ -31,9 +31,9 @@ namespace speech {
 inline constexpr std::size_t kMaxTextUnits = 32767;
 
 // How long Init waits for the engine's start and its voice list. espeak-ng
-// is ready in a few milliseconds; speech-dispatcher's list takes seconds,
-// which the JavaScript thread does not wait for: getVoices() is [] until it
-// is in, and utterances queue meanwhile.
+// is ready in a few milliseconds; speech-dispatcher's list takes a second or
+// more, which the JavaScript thread does not wait for: getVoices() is []
+// until it is in, and utterances queue meanwhile.
 inline constexpr std::chrono::milliseconds kInitWait{500};
 
 // speak's arguments after conversion.
