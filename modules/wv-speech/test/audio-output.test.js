@@ -74,12 +74,12 @@ function childScript(body) {
 // Runs a case to its end. onEvent(event) sees each event as the child prints
 // it. `hide` lists library files mounted over in the child's own mount
 // namespace. Resolves to { events, printed, logged }.
-function runCase(body, { env, hide = [], onEvent = () => {} }) {
+function runCase(body, { env, hide = [], owner = null, onEvent = () => {} }) {
   const mounts = hide.map((file) => `mount --bind /dev/null "${file}" && `).join('');
   const [command, args] = hide.length
     ? ['unshare', ['-m', 'sh', '-c', `${mounts}exec "$0" -e "$1"`, process.execPath, childScript(body)]]
     : [process.execPath, ['-e', childScript(body)]];
-  const child = spawn(command, args, { env: childEnv(env), stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(command, args, { env: childEnv(env), stdio: ['ignore', 'pipe', 'pipe'], ...owner });
   const found = { events: [], printed: [], logged: null };
   let stderr = '';
   let pending = '';
@@ -109,6 +109,15 @@ function runCase(body, { env, hide = [], onEvent = () => {} }) {
 
 const kinds = (events) => events.map(({ type, error }) => (error ? `${type} ${error}` : type));
 
+// The users the servers and the process under test run as: this one, and
+// a normal user when this one is root.
+function owners() {
+  const found = [{ name: process.getuid() === 0 ? 'root' : 'this user', owner: null }];
+  const id = (flag) => Number(spawnSync('id', [flag, 'nobody'], { encoding: 'utf8' }).stdout);
+  if (process.getuid() === 0 && Number.isInteger(id('-u'))) found.push({ name: 'nobody', owner: { uid: id('-u'), gid: id('-g') } });
+  return found;
+}
+
 // Each audible stretch of a recording from its first audible sample to its
 // last: where one recording began and ended does not matter.
 function audiblePart(samples) {
@@ -116,42 +125,45 @@ function audiblePart(samples) {
   return first < 0 ? new Int16Array(0) : samples.subarray(first, audio.lastAudible(samples) + 1);
 }
 
-test('the same samples reach PulseAudio and the ALSA file device: all of the utterance, in order, unchanged', { skip: pulseSkip }, async () => {
-  const pulse = await audio.startPulseAudio();
-  const alsa = audio.alsaFileDevice();
-  try {
-    const recording = await audio.record(pulse);
-    // PulseAudio answers, so ALSA is not asked.
-    const heard = await runCase(`await say(${JSON.stringify(SENTENCE)});`, { env: { ...pulse.env, ...alsa.env } });
-    const recorded = audiblePart(await recording.stop());
-    assert.equal(alsa.samples().length, 0, 'ALSA was opened although PulseAudio answered');
-    // No PulseAudio server: ALSA's "default" device, twice: the device is
-    // kept open from one utterance to the next.
-    const written = await runCase(`await say(${JSON.stringify(SENTENCE)}); await say(${JSON.stringify(SENTENCE)});`, {
-      env: { ...audio.NO_PULSE.env, ...alsa.env },
-    });
-    const played = audiblePart(alsa.samples());
-    for (const events of [heard.events, written.events]) {
-      const utterances = kinds(events).filter((kind) => kind === 'end').length;
-      assert.deepEqual(kinds(events).filter((kind) => kind !== 'boundary'), Array(utterances).fill(['start', 'end']).flat());
-      assert.equal(events.filter(({ name }) => name === 'word').length, 9 * utterances);
+for (const { name, owner } of owners()) {
+  test(`the same samples reach PulseAudio and the ALSA file device: all of the utterance, in order, unchanged (${name})`, { skip: pulseSkip }, async () => {
+    const pulse = await audio.startPulseAudio({ owner });
+    const alsa = audio.alsaFileDevice({ owner });
+    try {
+      const recording = await audio.record(pulse);
+      // PulseAudio answers, so ALSA is not asked.
+      const heard = await runCase(`await say(${JSON.stringify(SENTENCE)});`, { env: { ...pulse.env, ...alsa.env }, owner });
+      const recorded = audiblePart(await recording.stop());
+      assert.equal(alsa.samples().length, 0, 'ALSA was opened although PulseAudio answered');
+      // No PulseAudio server: ALSA's "default" device, twice: the device is
+      // kept open from one utterance to the next.
+      const written = await runCase(`await say(${JSON.stringify(SENTENCE)}); await say(${JSON.stringify(SENTENCE)});`, {
+        env: { ...audio.NO_PULSE.env, ...alsa.env },
+        owner,
+      });
+      const played = audiblePart(alsa.samples());
+      for (const events of [heard.events, written.events]) {
+        const utterances = kinds(events).filter((kind) => kind === 'end').length;
+        assert.deepEqual(kinds(events).filter((kind) => kind !== 'boundary'), Array(utterances).fill(['start', 'end']).flat());
+        assert.equal(events.filter(({ name }) => name === 'word').length, 9 * utterances);
+      }
+      // A process's first utterance of a text is the same samples each time;
+      // both devices got every one of them (the null sink at espeak-ng's rate
+      // changes none). The second comes out a little different (espeak-ng
+      // carries state from one to the next), but as long.
+      assert.ok(recorded.length > pulse.rate, `${recorded.length} samples: not a sentence's worth`);
+      const bytes = (samples) => Buffer.from(samples.buffer, samples.byteOffset, samples.byteLength);
+      assert.ok(bytes(played.subarray(0, recorded.length)).equals(bytes(recorded)), 'the samples differ');
+      const second = played.length - recorded.length;
+      assert.ok(Math.abs(second - recorded.length) < recorded.length * 0.05, `${second} samples after the first ${recorded.length}`);
+      const { peak, rmsDb } = audio.level(recorded, pulse.rate);
+      assert.ok(peak > 8000 && rmsDb > -30, `too quiet: peak ${peak}, ${rmsDb.toFixed(1)} dBFS`);
+    } finally {
+      alsa.remove();
+      await audio.stopPulseAudio(pulse);
     }
-    // A process's first utterance of a text is the same samples each time;
-    // both devices got every one of them (the null sink at espeak-ng's rate
-    // changes none). The second comes out a little different (espeak-ng
-    // carries state from one to the next), but as long.
-    assert.ok(recorded.length > pulse.rate, `${recorded.length} samples: not a sentence's worth`);
-    const bytes = (samples) => Buffer.from(samples.buffer, samples.byteOffset, samples.byteLength);
-    assert.ok(bytes(played.subarray(0, recorded.length)).equals(bytes(recorded)), 'the samples differ');
-    const second = played.length - recorded.length;
-    assert.ok(Math.abs(second - recorded.length) < recorded.length * 0.05, `${second} samples after the first ${recorded.length}`);
-    const { peak, rmsDb } = audio.level(recorded, pulse.rate);
-    assert.ok(peak > 8000 && rmsDb > -30, `too quiet: peak ${peak}, ${rmsDb.toFixed(1)} dBFS`);
-  } finally {
-    alsa.remove();
-    await audio.stopPulseAudio(pulse);
-  }
-});
+  });
+}
 
 test('cancel() on PulseAudio: "interrupted", the sound stops at once, and the next utterance plays', { skip: pulseSkip }, async () => {
   const pulse = await audio.startPulseAudio();
@@ -159,7 +171,7 @@ test('cancel() on PulseAudio: "interrupted", the sound stops at once, and the ne
     const recording = await audio.record(pulse);
     const { events, printed } = await runCase(`
       let canceledAt = 0;
-      const cut = await say(${JSON.stringify(PARAGRAPH)}, (event) => {
+      await say(${JSON.stringify(PARAGRAPH)}, (event) => {
         if (event.name === 'word' && canceledAt === 0) {
           // A few words in.
           setTimeout(() => { canceledAt = performance.timeOrigin + performance.now(); speech.cancel(); }, 600);

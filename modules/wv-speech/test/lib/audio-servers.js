@@ -24,6 +24,9 @@
 //
 // As root the daemon runs in per-user mode (--daemonize=no), as for any other
 // user: --system would switch users and forbid loading the modules given here.
+// A root test can run it all as another user: `owner` ({ uid, gid }, as
+// spawn takes them) gets the folders and runs the daemon and the recorder;
+// the process under test is then that user's as well.
 
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
@@ -53,6 +56,11 @@ function pulseAudioMissing() {
 }
 
 const running = new Set();
+
+// Hands what a test made over to the user the servers run as.
+function giveTo(owner, ...files) {
+  if (owner) for (const file of files) fs.chownSync(file, owner.uid, owner.gid);
+}
 
 function track(child) {
   running.add(child);
@@ -98,7 +106,7 @@ function pulseEnv(dir) {
 // played in real time) and whose only protocol is a Unix socket that needs no
 // cookie. `env` is what a client needs: the server, and a client
 // configuration that never spawns a daemon of its own.
-async function startPulseAudio() {
+async function startPulseAudio({ owner = null } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wv-pulse-'));
   const env = pulseEnv(dir);
   for (const folder of [env.HOME, env.PULSE_RUNTIME_PATH, env.PULSE_STATE_PATH]) {
@@ -108,6 +116,7 @@ async function startPulseAudio() {
   // anyway, with an error line each time: plain shared memory instead.
   fs.writeFileSync(env.PULSE_CONFIG, 'enable-memfd = no\n');
   fs.writeFileSync(env.PULSE_CLIENTCONFIG, 'autospawn = no\nenable-memfd = no\n');
+  giveTo(owner, dir, env.HOME, env.PULSE_RUNTIME_PATH, env.PULSE_STATE_PATH, env.PULSE_CONFIG, env.PULSE_CLIENTCONFIG);
   const socket = path.join(env.PULSE_RUNTIME_PATH, 'native');
   const child = track(
     spawn(
@@ -123,7 +132,7 @@ async function startPulseAudio() {
       ],
       // Only the sanitizer's variables and PATH from ours: no D-Bus session
       // to register with, no display to start one for.
-      { env: childEnv(env), stdio: ['ignore', 'ignore', 'pipe'] }
+      { env: childEnv(env), stdio: ['ignore', 'ignore', 'pipe'], ...owner }
     )
   );
   let log = '';
@@ -143,6 +152,7 @@ async function startPulseAudio() {
     dir,
     sink: SINK,
     rate: SINK_RATE,
+    owner,
     env: { PULSE_SERVER: env.PULSE_SERVER, PULSE_CLIENTCONFIG: env.PULSE_CLIENTCONFIG, PULSE_COOKIE: env.PULSE_COOKIE },
     log: () => log,
   };
@@ -179,7 +189,7 @@ async function record(pulse, { latencyMs = RECORD_LATENCY_MS } = {}) {
         `--latency-msec=${latencyMs}`,
         '--client-name=wv-speech-test-recorder',
       ],
-      { env: childEnv({ ...pulseEnv(pulse.dir), ...pulse.env }), stdio: ['ignore', 'pipe', 'pipe'] }
+      { env: childEnv({ ...pulseEnv(pulse.dir), ...pulse.env }), stdio: ['ignore', 'pipe', 'pipe'], ...pulse.owner }
     )
   );
   (pulse.recorders ||= new Set()).add(child);
@@ -271,18 +281,19 @@ function level(samples, rate = SINK_RATE) {
 
 // ALSA configurations replace the system's and the user's whole
 // (ALSA_CONFIG_PATH), so that the machine's cards and plugins play no part.
-function alsaConfiguration(text) {
+function alsaConfiguration(text, owner) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wv-alsa-'));
   const file = path.join(dir, 'asound.conf');
   fs.writeFileSync(file, text);
+  giveTo(owner, dir, file);
   return { dir, env: { ALSA_CONFIG_PATH: file }, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
 }
 
 // "default" is ALSA's file plugin over its null device: every sample played
 // is appended, raw, in the format the player opened it with, to a file.
 // The null device takes samples as fast as they come: no real-time pacing.
-function alsaFileDevice() {
-  const config = alsaConfiguration('');
+function alsaFileDevice({ owner = null } = {}) {
+  const config = alsaConfiguration('', owner);
   const capture = path.join(config.dir, 'played.raw');
   fs.writeFileSync(
     config.env.ALSA_CONFIG_PATH,
