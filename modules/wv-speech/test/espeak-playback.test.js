@@ -62,10 +62,11 @@ function inChild(env, body) {
   });
 }
 
-// What the espeak-ng program synthesizes for text with its default voice
-// and rate, as ours speaks with voice -1, lang "" and rate 0. The program
-// reads "[[...]]" as phonemes and "\x01" as a command, where the library
-// without espeakPHONEMES does not, so those cases give it a text without them.
+// What the espeak-ng program synthesizes for text: with no options, in its
+// default voice at its default rate, as the engine speaks voice -1, lang ""
+// and rate 0. The program reads "[[...]]" as phonemes (espeakPHONEMES, which
+// the engine never passes) and "\x01" as the start of a command (which the
+// engine turns into a space): those cases give it a text without them.
 function programSamples(text, options = []) {
   const result = spawnSync('espeak-ng', [...options, '--stdout', text]);
   assert.equal(result.status, 0, String(result.stderr));
