@@ -143,8 +143,13 @@ async function speechSection() {
     const noDaemon = whyNot('spdSay');
     if (noDaemon) env.WV_BENCH_SPEECHD_PROBLEM = noDaemon;
     else {
-      daemon = await dispatcher.startSpeechDispatcher({ output: 'pulse', env: pulseEnv });
-      Object.assign(env, daemon.env);
+      // A daemon that does not start costs its rows only.
+      try {
+        daemon = await dispatcher.startSpeechDispatcher({ output: 'pulse', env: pulseEnv });
+        env.WV_BENCH_SPEECHD = JSON.stringify(daemon.env);
+      } catch (error) {
+        env.WV_BENCH_SPEECHD_PROBLEM = error.message.split('\n')[0];
+      }
     }
     return await section('speech', [], { env, timeoutMs: 240000 });
   } catch (error) {

@@ -5,7 +5,7 @@
 // espeak-ng program for each utterance, as Node's text-to-speech packages
 // do, and spd-say against a speech-dispatcher daemon. All three play on one
 // private PulseAudio server (run.js starts it, and the daemon, and passes
-// them in WV_BENCH_PULSE and SPEECHD_ADDRESS), whose null sink's monitor is
+// them in WV_BENCH_PULSE and WV_BENCH_SPEECHD), whose null sink's monitor is
 // recorded here: a sample's time at the device is when the sink played it.
 //
 // One clock for everything: performance.now(), which the recording's block
@@ -214,8 +214,9 @@ function callSummary() {
 
 async function run() {
   const pulse = JSON.parse(process.env.WV_BENCH_PULSE);
-  // The module plays on the private server, and on nothing else.
-  Object.assign(process.env, pulse.env, audio.NO_ALSA.env);
+  // The module's espeak-ng engine plays on the private server, and on
+  // nothing else.
+  Object.assign(process.env, pulse.env, audio.NO_ALSA.env, { WV_SPEECH_ENGINE: 'espeak-ng' });
   const loaded = loadModule(() => require(path.join(paths.modulesDir, 'wv-speech')));
   if (!loaded.module) return { error: loaded.missing };
   const speech = loaded.module;
@@ -241,8 +242,9 @@ async function run() {
         child.kill('SIGTERM');
       });
     }
-    if (process.env.SPEECHD_ADDRESS) {
-      const env = { SPEECHD_ADDRESS: process.env.SPEECHD_ADDRESS };
+    if (process.env.WV_BENCH_SPEECHD) {
+      // The client's environment for the private daemon (SPEECHD_ADDRESS).
+      const env = JSON.parse(process.env.WV_BENCH_SPEECHD);
       rows.spdSay = await programUtterances('spd-say', (text) => ['-w', text], env, recording);
       rows.spdSayCancel = await programCancels('spd-say', (text) => ['-w', text], env, recording, () =>
         runToEnd('spd-say', ['-C'], env)
