@@ -1,12 +1,13 @@
 // Playback through PulseAudio's simple API, whose own thread talks to the
-// server: each call here blocks only until the server has answered.
+// server: a write waits for room in the stream's buffer on the server, every
+// other call only for the server's answer.
 #include <wv/immortal.h>
 #include <wv/posix/library.h>
 
+#include <string>
+
 #include "audio_devices.h"
 #include "pulse_wire.h"
-
-#include <string>
 
 namespace speech {
 namespace {
