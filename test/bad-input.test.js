@@ -49,11 +49,14 @@ const kinds = {
 };
 const ORDINALS = ['first', 'second', 'third', 'forth', 'fifth'];
 
-// [module, function, minimum count, kinds of the positions read]
+// [module, function, minimum count, kinds of the positions read]. A watcher's
+// clean call returns its stop, which the check calls so no watcher outlives it.
 const SIGNATURES = [
   ['wv-drive-reader', 'readDrives', 1, ['function']],
+  ['wv-drive-reader', 'watchDrives', 1, ['function']],
   ['wv-lang', 'setKeyboardLanguage', 1, ['string']],
   ['wv-lang', 'listKeyboardLanguages', 0, []],
+  ['wv-lang', 'watchKeyboardLanguages', 1, ['function']],
   ['wv-elevated', 'runElevated', 2, ['string', 'string']],
   ['wv-elevated', 'isElevated', 0, []],
   ['wv-elevated', 'isScreenCaptureAllowed', 0, []],
@@ -79,7 +82,14 @@ function expectedMessage(args, minimum, positions) {
 function check(fn, args, minimum, positions, label) {
   const message = expectedMessage(args, minimum, positions);
   if (message === null) {
-    assert.doesNotThrow(() => fn(...args), label);
+    let result;
+    assert.doesNotThrow(() => {
+      result = fn(...args);
+    }, label);
+    if (fn.name.startsWith('watch')) {
+      assert.equal(typeof result, 'function', `${label}: returns its stop`);
+      result();
+    }
   } else {
     assert.throws(() => fn(...args), (error) => error instanceof TypeError && error.message === message, label);
   }

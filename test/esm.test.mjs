@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 
-import { readDrives } from 'wv-drive-reader';
-import { readDrives as readDrivesPromised } from 'wv-drive-reader/promises';
+import { readDrives, watchDrives } from 'wv-drive-reader';
+import { readDrives as readDrivesPromised, watchDrives as watchDrivesPromised } from 'wv-drive-reader/promises';
 import { listKeyboardLanguages, setKeyboardLanguage, watchKeyboardLanguages } from 'wv-lang';
 import { isElevated, runElevated, isScreenCaptureAllowed } from 'wv-elevated';
 import { getUserDefaults, delete as deleteProfile } from 'wv-user-defaults';
@@ -16,8 +16,8 @@ import { attachLogger, init, deInit, getVoices, speak, cancel, isSpeaking } from
 const require = createRequire(import.meta.url);
 
 const IMPORTED = {
-  'wv-drive-reader': { readDrives },
-  'wv-drive-reader/promises': { readDrives: readDrivesPromised },
+  'wv-drive-reader': { readDrives, watchDrives },
+  'wv-drive-reader/promises': { readDrives: readDrivesPromised, watchDrives: watchDrivesPromised },
   'wv-lang': { listKeyboardLanguages, setKeyboardLanguage, watchKeyboardLanguages },
   'wv-elevated': { isElevated, runElevated, isScreenCaptureAllowed },
   'wv-user-defaults': { getUserDefaults, delete: deleteProfile },

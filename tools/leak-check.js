@@ -15,8 +15,11 @@ const ROUNDS = 10000;
 // V8 and the allocator settle within the first ten thousand rounds or so.
 const WARM_UP = 10000;
 // Allocators keep freed pages; growth past this over 10,000 rounds is a leak
-// of at least a few hundred bytes a round.
+// of at least a few hundred bytes a round. What V8 reserves for its own heap
+// is not counted: it grows in steps of a few MiB with the rate of allocation
+// while the live heap stays flat, which is judged apart.
 const RSS_SLACK_BYTES = 4 * 1024 * 1024;
+const LIVE_HEAP_SLACK_BYTES = 1024 * 1024;
 
 const root = path.join(__dirname, '..');
 
@@ -26,7 +29,8 @@ function childMain(workloadName) {
   const fdCount = () => fs.readdirSync('/proc/self/fd').length;
   const sample = () => {
     global.gc?.();
-    return { rss: process.memoryUsage.rss(), fds: fdCount() };
+    const { rss, heapTotal, heapUsed } = process.memoryUsage();
+    return { rss, heapTotal, heapUsed, fds: fdCount() };
   };
   (async () => {
     const context = await workload.setup?.();
@@ -87,15 +91,20 @@ function parentMain() {
       continue;
     }
     const { before, after } = JSON.parse(child.stdout);
-    const growth = after.rss - before.rss;
+    const growth = after.rss - after.heapTotal - (before.rss - before.heapTotal);
+    const liveHeapGrowth = after.heapUsed - before.heapUsed;
     const problems = [];
-    if (!lsan && growth > RSS_SLACK_BYTES) problems.push(`resident memory grew by ${growth} bytes`);
+    if (!lsan && growth > RSS_SLACK_BYTES) problems.push(`resident memory outside V8's heap grew by ${growth} bytes`);
+    if (!lsan && liveHeapGrowth > LIVE_HEAP_SLACK_BYTES) problems.push(`V8's live heap grew by ${liveHeapGrowth} bytes`);
     if (after.fds !== before.fds) problems.push(`open descriptors ${before.fds} -> ${after.fds}`);
     if (lsan) {
       const leaks = ourLeaks(child.stderr);
       if (leaks.length > 0) problems.push(`LeakSanitizer:\n${leaks.join('\n')}`);
     }
-    const summary = `rss ${(before.rss / 1048576).toFixed(1)} -> ${(after.rss / 1048576).toFixed(1)} MiB, fds ${before.fds} -> ${after.fds}`;
+    const mib = (bytes) => (bytes / 1048576).toFixed(1);
+    const summary =
+      `rss ${mib(before.rss)} -> ${mib(after.rss)} MiB (V8 heap ${mib(before.heapTotal)} -> ${mib(after.heapTotal)}, ` +
+      `live ${mib(before.heapUsed)} -> ${mib(after.heapUsed)}), fds ${before.fds} -> ${after.fds}`;
     if (problems.length > 0) {
       failed += 1;
       console.log(`FAIL ${name}: ${summary}\n  ${problems.join('\n  ')}`);

@@ -50,16 +50,32 @@ module.exports = {
     },
   },
 
+  // Each round waits for its utterance's end, as a client does: events left
+  // undelivered would only measure the backlog. Starting the engine opens
+  // its audio output (milliseconds), so it is restarted every hundredth round.
   speech: {
-    setup: () => require('wv-speech'),
-    round(speech) {
+    setup() {
+      const speech = require('wv-speech');
       speech.init();
+      return { speech, round: 0 };
+    },
+    async round(context) {
+      const { speech } = context;
+      if (++context.round % 100 === 0) {
+        speech.deInit();
+        speech.init();
+      }
       speech.getVoices();
-      speech.speak('Hello, Ünïcode', 3, 'en-US', () => {}, 1);
+      const ended = new Promise((resolve) => {
+        speech.speak('Hello, Ünïcode', 3, 'en-US', (event) => {
+          if (event.type === 'end' || event.type === 'error') resolve();
+        }, 1);
+      });
       speech.isSpeaking();
       speech.cancel();
-      speech.deInit();
+      await ended;
     },
+    teardown: ({ speech }) => speech.deInit(),
   },
 
   'logger threads': {
@@ -83,19 +99,44 @@ module.exports = {
     round: (reader) => new Promise((resolve) => reader.readDrives(resolve)),
   },
 
+  // A watch started, its first listing taken, and stopped from inside its
+  // callback: the platform watch opens and closes with it every round.
+  'drive watch': {
+    setup: () => require('wv-drive-reader'),
+    round: (reader) => firstListing(reader.watchDrives),
+  },
+
   keyboard: {
     skip: xvfbMissing,
-    async setup() {
-      const server = await startXvfb();
-      const error = setLayouts(server.display, 'us,de,fr');
-      if (error) throw new Error(error);
-      process.env.DISPLAY = server.display;
-      return { server, lang: require('wv-lang'), round: 0 };
-    },
+    setup: startKeyboardServer,
     round(context) {
       context.lang.listKeyboardLanguages();
       context.lang.setKeyboardLanguage(String(context.round++ % 3));
     },
     teardown: ({ server }) => stopXvfb(server),
   },
+
+  'keyboard watch': {
+    skip: xvfbMissing,
+    setup: startKeyboardServer,
+    round: (context) => firstListing(context.lang.watchKeyboardLanguages),
+    teardown: ({ server }) => stopXvfb(server),
+  },
 };
+
+async function startKeyboardServer() {
+  const server = await startXvfb();
+  const error = setLayouts(server.display, 'us,de,fr');
+  if (error) throw new Error(error);
+  process.env.DISPLAY = server.display;
+  return { server, lang: require('wv-lang'), round: 0 };
+}
+
+function firstListing(watch) {
+  return new Promise((resolve) => {
+    const stop = watch(() => {
+      stop();
+      resolve();
+    });
+  });
+}

@@ -34,7 +34,7 @@ gyp = ast.literal_eval(open(sys.argv[1]).read())
 for condition in gyp.get('conditions', []):
     for target in condition[1].get('targets', []):
         if target['target_name'] == 'wv_drive_reader_fixture':
-            skip = {'src/bindings.cc', 'src/request.cc', 'src/linux/reader_linux_fixture.cc'}
+            skip = {'src/bindings.cc', 'src/request.cc', 'src/linux/reader_linux_fixture.cc', 'src/watch.cc'}
             print(' '.join(s for s in target['sources'] if s not in skip))
 PY
 )
@@ -58,6 +58,11 @@ $cxx $tsan_flags -I"$drive/src" -o "$work/drive_harness" "$work/drive_harness.o"
 
 # The drive reader's bounded queries run in its helper program, found next to
 # the code that starts it: here, next to the harness.
+speech=$modules/wv-speech
+speech_units="$speech/src/linux/speech_core.cc $speech/src/linux/event_outbox.cc
+  $speech/src/linux/voice_choice.cc $speech/src/linux/engine_choice.cc $speech/src/linux/utf16_offsets.cc"
+$cxx $tsan_flags -I"$speech" -o "$work/speech_harness" "$here/speech_harness.cc" $speech_units
+
 $cxx -std=c++20 -O1 -Wall -Wextra -I"$modules/wv-native-frame/include" -o "$work/wv_statfs_query" \
   "$drive/src/linux/statfs_query_main.cc"
 
@@ -110,6 +115,8 @@ done
 
 "$work/drive_harness"
 "$work/drive_harness" empty
+
+"$work/speech_harness"
 
 # The delivery without one of its locks, each in turn. The pass's append and
 # its signal each meet the teardown's close: with records to append, the
