@@ -165,39 +165,58 @@ for (const { name, owner } of owners()) {
   });
 }
 
-test('cancel() on PulseAudio: "interrupted", the sound stops at once, and the next utterance plays', { skip: pulseSkip }, async () => {
-  const pulse = await audio.startPulseAudio();
-  try {
-    const recording = await audio.record(pulse);
-    const { events, printed } = await runCase(`
-      let canceledAt = 0;
-      await say(${JSON.stringify(PARAGRAPH)}, (event) => {
-        if (event.name === 'word' && canceledAt === 0) {
-          // A few words in.
-          setTimeout(() => { canceledAt = performance.timeOrigin + performance.now(); speech.cancel(); }, 600);
-          canceledAt = -1;
-        }
-      });
-      print(canceledAt);
-      await say('Next.');`, { env: { ...pulse.env, ...audio.NO_ALSA.env } });
-    const samples = await recording.stop();
-    const [canceledAt] = printed;
-    const terminal = events.filter(({ type }) => type === 'end' || type === 'error');
-    assert.deepEqual(kinds(terminal), ['error interrupted', 'end']);
-    const nextStart = events.findLast(({ type }) => type === 'start').at;
-    // Nothing is heard from shortly after the cancel until the next
-    // utterance, whose audio is there. The margin covers the recorder's
-    // block and a loaded machine; the bench measures the time itself.
-    const heardAt = (index) => performance.timeOrigin + recording.at(index);
-    const lastOfCut = samples.findLastIndex((sample, index) => Math.abs(sample) >= audio.AUDIBLE && heardAt(index) < nextStart - 5);
-    assert.ok(lastOfCut > 0, 'nothing of the first utterance was heard');
-    assert.ok(heardAt(lastOfCut) - canceledAt < 150, `heard ${(heardAt(lastOfCut) - canceledAt).toFixed(1)} ms after cancel()`);
-    const next = samples.subarray(lastOfCut + 1);
-    assert.ok(audio.audibleMilliseconds(next, pulse.rate) > 100, 'the next utterance was not heard');
-  } finally {
-    await audio.stopPulseAudio(pulse);
-  }
-});
+// The outputs that play in real time, each on the private server: the
+// simple API, and ALSA through its PulseAudio plugin (the simple API
+// refused), both recorded at the server's monitor.
+const pacedOutputs = [
+  { name: 'PulseAudio', skip: pulseSkip, open: () => ({ env: audio.NO_ALSA.env, remove() {} }) },
+  {
+    name: "ALSA (its PulseAudio plugin)",
+    skip: pulseSkip || audio.alsaPulsePluginMissing(),
+    open: (pulse) => {
+      const device = audio.alsaPulseDevice(pulse);
+      return { env: { ...audio.NO_PULSE.env, ...device.env }, remove: device.remove };
+    },
+  },
+];
+
+for (const output of pacedOutputs) {
+  test(`cancel() on ${output.name}: "interrupted", the sound stops at once, and the next utterance plays`, { skip: output.skip }, async () => {
+    const pulse = await audio.startPulseAudio();
+    const device = output.open(pulse);
+    try {
+      const recording = await audio.record(pulse);
+      const { events, printed } = await runCase(`
+        let canceledAt = 0;
+        await say(${JSON.stringify(PARAGRAPH)}, (event) => {
+          if (event.name === 'word' && canceledAt === 0) {
+            // A few words in.
+            setTimeout(() => { canceledAt = performance.timeOrigin + performance.now(); speech.cancel(); }, 600);
+            canceledAt = -1;
+          }
+        });
+        print(canceledAt);
+        await say('Next.');`, { env: { ...pulse.env, ...device.env } });
+      const samples = await recording.stop();
+      const [canceledAt] = printed;
+      const terminal = events.filter(({ type }) => type === 'end' || type === 'error');
+      assert.deepEqual(kinds(terminal), ['error interrupted', 'end']);
+      const nextStart = events.findLast(({ type }) => type === 'start').at;
+      // Nothing is heard from shortly after the cancel until the next
+      // utterance, whose audio is there. The margin covers the recorder's
+      // block and a loaded machine; the bench measures the time itself.
+      const heardAt = (index) => performance.timeOrigin + recording.at(index);
+      const lastOfCut = samples.findLastIndex((sample, index) => Math.abs(sample) >= audio.AUDIBLE && heardAt(index) < nextStart - 5);
+      assert.ok(lastOfCut > 0, 'nothing of the first utterance was heard');
+      assert.ok(heardAt(lastOfCut) - canceledAt < 150, `heard ${(heardAt(lastOfCut) - canceledAt).toFixed(1)} ms after cancel()`);
+      const next = samples.subarray(lastOfCut + 1);
+      assert.ok(audio.audibleMilliseconds(next, pulse.rate) > 100, 'the next utterance was not heard');
+    } finally {
+      device.remove();
+      await audio.stopPulseAudio(pulse);
+    }
+  });
+}
 
 test('the PulseAudio server gone while speaking: "audio-hardware" with its reason, and the next utterance plays on ALSA', { skip: pulseSkip }, async () => {
   const pulse = await audio.startPulseAudio();

@@ -20,6 +20,9 @@
 //   alsa.samples();                                  // what was played, as it was opened
 //   alsa.remove();
 //
+//   const paced = audio.alsaPulseDevice(pulse);     // "default" plays on the private server
+//   ... env: { ...audio.NO_PULSE.env, ...paced.env } ... // ALSA in real time, recorded as above
+//
 //   audio.NO_PULSE.env, audio.NO_ALSA.env           // no server answers / no ALSA device
 //
 // As root the daemon runs in per-user mode (--daemonize=no), as for any other
@@ -311,6 +314,23 @@ function alsaFileDevice({ owner = null } = {}) {
   };
 }
 
+// ALSA's PulseAudio plugin (libasound2-plugins), which a configuration of
+// ours can point at a server.
+function alsaPulsePluginMissing() {
+  const found = fs
+    .readdirSync('/usr/lib', { withFileTypes: true })
+    .some((entry) => entry.isDirectory() && fs.existsSync(path.join('/usr/lib', entry.name, 'alsa-lib', 'libasound_module_pcm_pulse.so')));
+  return found ? false : 'needs ALSA\'s PulseAudio plugin (Debian: libasound2-plugins)';
+}
+
+// "default" is ALSA's PulseAudio plugin playing on `pulse`: an ALSA device
+// that plays in real time and is recorded with the server's monitor. The
+// simple API's own lookup (PULSE_SERVER) is left to the caller.
+function alsaPulseDevice(pulse) {
+  const config = alsaConfiguration(`pcm.!default { type pulse server "${pulse.env.PULSE_SERVER}" }\n`, pulse.owner);
+  return { ...config, env: { ...config.env, PULSE_COOKIE: pulse.env.PULSE_COOKIE } };
+}
+
 // A PulseAudio server that does not answer (a socket path nobody listens
 // on) and a client that does not spawn one.
 const NO_PULSE = {
@@ -329,6 +349,8 @@ module.exports = {
   NO_ALSA,
   NO_PULSE,
   alsaFileDevice,
+  alsaPulseDevice,
+  alsaPulsePluginMissing,
   audibleMilliseconds,
   firstAudible,
   lastAudible,
