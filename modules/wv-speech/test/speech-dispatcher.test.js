@@ -99,9 +99,13 @@ const texts = [
   ['CJK', '你好 世界 日本語のテキスト'],
   ['emoji', 'Smile 😀 and wave 👋🏽 then stop'],
   ['markup-looking', '<audio src="file:///tmp/x.wav"> <mark name="1"/> &amp; </speak>'],
+  // espeak-ng reports no mark at a sentence's start within one element.
+  ['sentences', 'Alpha beta. Gamma delta! Epsilon? "Zeta." Eta… Theta.'],
+  // An empty line splits a message in the daemon.
+  ['paragraphs', 'First line.\n\nSecond\r\n \r\n\tthird'],
 ];
 
-test('"start", one "word" boundary per word in order, whose slice of the text is the word (ASCII, accented, CJK, emoji, markup-looking), then "end"', { skip }, async () => {
+test('"start", one "word" boundary per word in order, whose slice of the text is the word (ASCII, accented, CJK, emoji, markup-looking, sentences, paragraphs), then "end"', { skip }, async () => {
   const body = `speech.init(); for (const text of ${JSON.stringify(texts.map(([, text]) => text))}) print((await say(text)).events);`;
   const { out } = await runCase(body, daemonEnv);
   texts.forEach(([kind, text], index) => {
@@ -113,15 +117,20 @@ test('"start", one "word" boundary per word in order, whose slice of the text is
   });
 });
 
-test('markup in the text is spoken as written: its words are the boundaries, and a 20 s break in it is not kept', { skip }, async () => {
+test('markup in the text is spoken as written: its words are the boundaries, a 20 s break in it is not kept, and an empty line reads no markup aloud', { skip }, async () => {
   const markup = '<break time="20s"/> <mark name="0"/>';
-  const { out } = await runCase(`speech.init(); print(await say('Hello world.')); print(await say(${JSON.stringify(markup)}));`, daemonEnv);
-  const [plain, literal] = out;
-  assert.deepEqual(kinds(literal.events).at(-1), 'end');
+  const { out } = await runCase(`
+    speech.init();
+    for (const text of ['Hello world again.', ${JSON.stringify(markup)}, 'Hello\\n\\nworld again.']) print(await say(text));`, daemonEnv);
+  const [plain, literal, paragraphs] = out;
+  for (const { events } of out) assert.equal(kinds(events).at(-1), 'end');
   assert.deepEqual(spoken(markup, literal.events), words(markup));
-  // The break kept would play 20 s of silence, about 18 times "Hello world.".
-  assert.ok(plain.bytes > 0 && literal.bytes > 0, JSON.stringify([plain.bytes, literal.bytes]));
-  assert.ok(literal.bytes < 8 * plain.bytes, `${literal.bytes} bytes of audio against ${plain.bytes}`);
+  assert.ok(plain.bytes > 0, 'nothing was played');
+  // The break kept would play 20 s of silence, about 12 times the plain text.
+  assert.ok(literal.bytes < 5 * plain.bytes, `${literal.bytes} bytes of audio against ${plain.bytes}`);
+  // The same words, split by an empty line: the daemon once read the SSML
+  // after it aloud, tags and all (eight times as long).
+  assert.ok(paragraphs.bytes < 1.5 * plain.bytes, `${paragraphs.bytes} bytes of audio against ${plain.bytes}`);
 });
 
 test('the rate and the voice given are used: half the rate plays longer, three times shorter, another voice differently', { skip }, async () => {

@@ -290,6 +290,7 @@ class SpeechDispatcherEngine final : public Engine {
   void Follow(std::size_t message, const MarkedText& marked, Clock::duration endWait,
               UtteranceListener& listener) {
     Clock::time_point deadline = Clock::now() + endWait;
+    std::size_t nextWord = 0;
     for (;;) {
       bool interrupted = false;
       const std::optional<DaemonEvent> event = inbox_.Next(message, deadline, &interrupted);
@@ -312,8 +313,12 @@ class SpeechDispatcherEngine final : public Engine {
           listener.Started();
           break;
         case NotificationType::kIndexMark:
-          if (const std::optional<std::size_t> word = MarkIndex(event->mark, marked.words.size())) {
+          // Words are reported in order, each once, whatever the synthesizer
+          // repeats.
+          if (const std::optional<std::size_t> word = MarkIndex(event->mark, marked.words.size());
+              word && *word >= nextWord) {
             listener.Boundary("word", marked.words[*word].offset, marked.words[*word].length);
+            nextWord = *word + 1;
           }
           break;
         case NotificationType::kEnd:

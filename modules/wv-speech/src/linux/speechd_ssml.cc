@@ -48,9 +48,31 @@ bool IsWhiteSpace(char32_t c) {
          c == 0x3000;
 }
 
+bool IsLineBreak(char32_t c) {
+  return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
 // XML 1.0 allows tab, line feed and carriage return of the C0 controls.
 bool IsControl(char32_t c) {
   return (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0x7F;
+}
+
+// Whether a word ends a sentence: its last character, closing quotes and
+// brackets aside, is a full stop, question or exclamation mark.
+bool EndsSentence(std::string_view word) {
+  static constexpr std::u32string_view kClosing = U"\"')]}\u00BB\u2019\u201D\u300D\u300F";
+  static constexpr std::u32string_view kEnding =
+      U".!?\u2026\u203C\u2047\u2048\u2049\u3002\uFF01\uFF1F";
+  std::u32string characters;
+  for (std::size_t at = 0; at < word.size();) {
+    const Decoded decoded = DecodeAt(word, at);
+    characters += decoded.character;
+    at += decoded.length;
+  }
+  while (!characters.empty() && kClosing.find(characters.back()) != std::u32string_view::npos) {
+    characters.pop_back();
+  }
+  return !characters.empty() && kEnding.find(characters.back()) != std::u32string_view::npos;
 }
 
 bool IsNonCharacter(char32_t c) { return c == kInvalid || c == 0xFFFE || c == 0xFFFF; }
@@ -84,15 +106,32 @@ MarkedText MarkWords(std::string_view text) {
   marked.ssml.reserve(text.size() * 2 + 32);
   marked.ssml += "<speak>";
   bool inWord = false;
+  bool inSentence = false;
+  // The white space between two words is sent as one space, or one line
+  // break where it breaks lines: the daemon splits a message at an empty
+  // line, and the SSML halves after it were read aloud, tags and all.
+  bool separated = false;
+  bool breaksLine = false;
   for (std::size_t at = 0; at < text.size();) {
     const Decoded decoded = DecodeAt(text, at);
     const std::string_view character = text.substr(at, decoded.length);
-    const bool separates = IsWhiteSpace(decoded.character) || IsControl(decoded.character);
-    if (separates) {
+    if (IsWhiteSpace(decoded.character) || IsControl(decoded.character)) {
+      if (inWord &&
+          EndsSentence(text.substr(marked.words.back().offset, marked.words.back().length))) {
+        marked.ssml += "</s>";
+        inSentence = false;
+      }
       inWord = false;
-      marked.ssml += IsControl(decoded.character) ? std::string_view(" ") : character;
+      separated = true;
+      breaksLine = breaksLine || IsLineBreak(decoded.character);
     } else {
+      if (separated) {
+        marked.ssml += breaksLine ? '\n' : ' ';
+        separated = breaksLine = false;
+      }
       if (!inWord) {
+        if (!inSentence) marked.ssml += "<s>";
+        inSentence = true;
         marked.ssml += "<mark name=\"" + std::to_string(marked.words.size()) + "\"/>";
         marked.words.push_back({at, 0});
         inWord = true;
@@ -106,6 +145,7 @@ MarkedText MarkWords(std::string_view text) {
     }
     at += decoded.length;
   }
+  if (inSentence) marked.ssml += "</s>";
   marked.ssml += "</speak>";
   return marked;
 }
