@@ -3,6 +3,9 @@
 // and value, every constant by value. Only compiled, never run (run.sh).
 #include <alsa/asoundlib.h>
 
+#include <cstdarg>
+#include <type_traits>
+
 #include "abi_enum.h"
 #include "abi_match.h"
 #include "wv-speech/src/linux/alsa_wire.h"
@@ -33,3 +36,10 @@ ABI_CHECK_FUNCTION(ours::PrepareFunction, snd_pcm_prepare);
 ABI_CHECK_FUNCTION(ours::RecoverFunction, snd_pcm_recover);
 ABI_CHECK_FUNCTION(ours::CloseFunction, snd_pcm_close);
 ABI_CHECK_FUNCTION(ours::StrerrorFunction, snd_strerror);
+
+// The handler's types are the compiler's own (va_list among them), the same
+// in both: compared as they are, not through the pairs above.
+static_assert(std::is_same_v<ours::LocalErrorHandler, snd_local_error_handler_t>,
+              "LocalErrorHandler is not snd_local_error_handler_t");
+static_assert(std::is_same_v<ours::ErrorSetLocalFunction, decltype(&snd_lib_error_set_local)>,
+              "ErrorSetLocalFunction is not the type of snd_lib_error_set_local");

@@ -73,7 +73,7 @@ function childScript(body) {
 
 // Runs a case to its end. onEvent(event) sees each event as the child prints
 // it. `hide` lists library files mounted over in the child's own mount
-// namespace. Resolves to { events, printed, logged }.
+// namespace. Resolves to { events, printed, logged, stderr }.
 function runCase(body, { env, hide = [], owner = null, onEvent = () => {} }) {
   const mounts = hide.map((file) => `mount --bind /dev/null "${file}" && `).join('');
   const [command, args] = hide.length
@@ -102,7 +102,7 @@ function runCase(body, { env, hide = [], owner = null, onEvent = () => {} }) {
       clearTimeout(guard);
       if (code !== 0 || found.logged === null) {
         reject(new Error(`the child ended with ${signal || `exit ${code}`}:\n${stderr}`));
-      } else resolve(found);
+      } else resolve({ ...found, stderr });
     });
   });
 }
@@ -241,15 +241,16 @@ test('the PulseAudio server gone while speaking: "audio-hardware" with its reaso
   }
 });
 
-test('no PulseAudio server and no ALSA device: "audio-hardware", the reason of each logged', { skip: espeakMissing }, async () => {
-  const { events, logged } = await runCase(`await say('Nobody hears this.');`, {
+test('no PulseAudio server and no ALSA device: "audio-hardware", the reason of each logged, ALSA\'s own words in it and not on stderr', { skip: espeakMissing }, async () => {
+  const { events, logged, stderr } = await runCase(`await say('Nobody hears this.');`, {
     env: { ...audio.NO_PULSE.env, ...audio.NO_ALSA.env },
   });
   assert.deepEqual(kinds(events), ['error audio-hardware']);
   assert.ok(
-    logged.some((line) => /no audio output: PulseAudio: Connection refused; ALSA: open "default": /.test(line)),
+    logged.some((line) => /no audio output: PulseAudio: Connection refused; ALSA: open "default": .* \(Unknown PCM default\)$/.test(line)),
     JSON.stringify(logged)
   );
+  assert.equal(stderr, '');
 });
 
 // libespeak-ng links both audio libraries (through libpcaudio): without

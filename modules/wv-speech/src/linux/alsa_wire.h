@@ -9,6 +9,8 @@
 #ifndef MODULES_WV_SPEECH_SRC_LINUX_ALSA_WIRE_H_
 #define MODULES_WV_SPEECH_SRC_LINUX_ALSA_WIRE_H_
 
+#include <cstdarg>
+
 namespace speech {
 namespace alsa {
 
@@ -50,6 +52,13 @@ using PrepareFunction = int (*)(Pcm* pcm);
 using RecoverFunction = int (*)(Pcm* pcm, int err, int silent);
 using CloseFunction = int (*)(Pcm* pcm);
 using StrerrorFunction = const char* (*)(int errnum);
+
+// ALSA writes its messages (why a configuration or device failed) to stderr,
+// unless the thread that causes them has a handler of its own. Older
+// alsa-lib versions lack the call.
+using LocalErrorHandler = void (*)(const char* file, int line, const char* func, int err,
+                                   const char* fmt, std::va_list arg);
+using ErrorSetLocalFunction = LocalErrorHandler (*)(LocalErrorHandler func);
 
 }  // namespace alsa
 }  // namespace speech
