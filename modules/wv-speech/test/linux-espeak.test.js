@@ -10,6 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { childEnv, onPath } = require('wv-native-frame/testing');
+const { assertVoiceList } = require('./lib/voice-list');
 
 const MODULE_DIR = path.join(__dirname, '..');
 // Only a guard against a hang, which would otherwise stall the run.
@@ -99,27 +100,11 @@ function runCase(body, { env = {}, hide = [] } = {}) {
   return JSON.parse(result.stdout);
 }
 
-// BCP 47 syntax: a primary language of 2 to 8 letters, then subtags.
-const BCP47 = /^[a-z]{2,8}(-[A-Za-z0-9]{1,8})*$/;
-
 test('espeak-ng: every voice once, BCP 47 tags, engine-qualified voiceURIs stable across runs', { skip: canHideLibraries() }, () => {
   const body = `speech.init(); print(speech.getVoices());`;
   const [first] = runCase(body, { env: noAudio() }).out;
   const [second] = runCase(body, { env: noAudio() }).out;
-  assert.ok(first.length >= 100, `${first.length} voices`);
-  assert.deepEqual(second, first);
-  first.forEach((voice, index) => {
-    assert.deepEqual(Object.keys(voice), ['name', 'lang', 'voiceURI', 'localService', 'registerIndex']);
-    assert.equal(voice.registerIndex, index);
-    assert.equal(voice.localService, true);
-    assert.match(voice.lang, BCP47, JSON.stringify(voice));
-    assert.match(voice.voiceURI, /^espeak-ng:/);
-    assert.ok(voice.name.length > 0);
-  });
-  assert.equal(new Set(first.map(({ voiceURI }) => voiceURI)).size, first.length, 'no voice twice');
-  for (const tag of ['en-US', 'de', 'fr-FR', 'cmn']) {
-    assert.ok(first.some(({ lang }) => lang === tag), `a voice for ${tag}`);
-  }
+  assertVoiceList(first, second, { engine: 'espeak-ng', tags: ['en-US', 'de', 'fr-FR', 'cmn'] });
 });
 
 test('espeak-ng with no audio output at all: "audio-hardware", never a silent "end", and a logged reason', { skip: canHideLibraries() }, () => {

@@ -16,6 +16,7 @@ const { spawn } = require('node:child_process');
 const { childEnv } = require('wv-native-frame/testing');
 const audio = require('./lib/audio-servers');
 const { speechDispatcherMissing, startSpeechDispatcher, stopSpeechDispatcher } = require('./lib/speech-dispatcher');
+const { assertVoiceList } = require('./lib/voice-list');
 
 const CASE = path.join(__dirname, 'fixtures', 'speech-case.js');
 // Only a guard against a hang, which would otherwise stall the run.
@@ -68,29 +69,25 @@ test.after(async () => {
   if (alsa) alsa.remove();
 });
 
-const BCP47 = /^[a-z]{2,8}(-[A-Z][a-z]{3})?(-(?:[A-Z]{2}|\d{3}))?(-[a-z0-9]{1,8})*$/;
+// In its conventional case: script title case, region upper case.
+const CANONICAL_TAG = /^[a-z]{2,8}(-[A-Z][a-z]{3})?(-(?:[A-Z]{2}|\d{3}))?(-[a-z0-9]{1,8})*$/;
 
 test('the daemon\'s voices: each once, variants left out, BCP 47 tags in their case, voiceURIs of the engine and module, stable across runs', { skip }, async () => {
   const body = 'speech.init(); print(await voices());';
   const [first] = (await runCase(body, daemonEnv)).out;
   const [second] = (await runCase(body, daemonEnv)).out;
-  assert.ok(first.length >= 100, `${first.length} voices`);
-  assert.deepEqual(second, first);
-  first.forEach((voice, index) => {
-    assert.deepEqual(Object.keys(voice), ['name', 'lang', 'voiceURI', 'localService', 'registerIndex']);
-    assert.equal(voice.registerIndex, index);
-    assert.equal(voice.localService, true);
-    assert.match(voice.lang, BCP47, JSON.stringify(voice));
-    // espeak-ng's variants are listed as "Voice+Variant".
-    assert.ok(!voice.name.includes('+'), `a variant: ${voice.name}`);
-    const match = /^speech-dispatcher:espeak-ng\/([A-Za-z0-9%._~-]+)$/.exec(voice.voiceURI);
-    assert.ok(match, voice.voiceURI);
-    assert.equal(decodeURIComponent(match[1]), voice.name);
+  assertVoiceList(first, second, {
+    engine: 'speech-dispatcher',
+    tags: ['en-US', 'de', 'cmn', 'en-GB-x-rp', 'cmn-Latn-pinyin'],
+    eachVoice(voice) {
+      assert.match(voice.lang, CANONICAL_TAG, JSON.stringify(voice));
+      // espeak-ng's variants are listed as "Voice+Variant".
+      assert.ok(!voice.name.includes('+'), `a variant: ${voice.name}`);
+      const match = /^speech-dispatcher:espeak-ng\/([A-Za-z0-9%._~-]+)$/.exec(voice.voiceURI);
+      assert.ok(match, voice.voiceURI);
+      assert.equal(decodeURIComponent(match[1]), voice.name);
+    },
   });
-  assert.equal(new Set(first.map(({ voiceURI }) => voiceURI)).size, first.length, 'no voice twice');
-  for (const tag of ['en-US', 'de', 'cmn', 'en-GB-x-rp', 'cmn-Latn-pinyin']) {
-    assert.ok(first.some(({ lang }) => lang === tag), `a voice for ${tag}`);
-  }
 });
 
 const texts = [
