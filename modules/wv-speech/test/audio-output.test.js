@@ -216,6 +216,23 @@ for (const output of pacedOutputs) {
       await audio.stopPulseAudio(pulse);
     }
   });
+
+  // espeak-ng's "." is 154 samples (7 ms): less than the buffer an ALSA
+  // stream fills before it starts playing of its own accord.
+  test(`${output.name}: an utterance shorter than the device's buffer ends, and the next plays`, { skip: output.skip }, async () => {
+    const pulse = await audio.startPulseAudio();
+    const device = output.open(pulse);
+    try {
+      const recording = await audio.record(pulse);
+      const { events } = await runCase(`await say('.'); await say('Next.');`, { env: { ...pulse.env, ...device.env } });
+      const samples = await recording.stop();
+      assert.deepEqual(kinds(events.filter(({ type }) => type !== 'boundary')), ['start', 'end', 'start', 'end']);
+      assert.ok(audio.audibleMilliseconds(samples, pulse.rate) > 100, 'the next utterance was not heard');
+    } finally {
+      device.remove();
+      await audio.stopPulseAudio(pulse);
+    }
+  });
 }
 
 test('the PulseAudio server gone while speaking: "audio-hardware" with its reason, and the next utterance plays on ALSA', { skip: pulseSkip }, async () => {
