@@ -206,8 +206,12 @@ const calls = {
     return `listKeyboardLanguages() gave ${languages.length} input sources`;
   },
   'wv-speech': (addon) => {
-    assert.deepEqual(addon.getVoices(), []);
-    return 'getVoices() gave []';
+    addon.init();
+    const voices = addon.getVoices();
+    addon.deInit();
+    assert.ok(Array.isArray(voices));
+    for (const voice of voices) assert.deepEqual(Object.keys(voice), ['name', 'lang', 'voiceURI', 'localService', 'registerIndex']);
+    return `init() then getVoices() gave ${voices.length} voices`;
   },
   'wv-drive-reader': async (addon) => {
     const drives = await new Promise((resolve) => addon.readDrives(resolve));
