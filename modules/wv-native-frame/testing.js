@@ -20,6 +20,15 @@ function childEnv(env) {
   return { ...inherited, ...env };
 }
 
+// The environment for a system program a test starts beside the code under
+// test (an X server, a sound server, a reference synthesizer): `env`, without
+// the sanitizer runtimes preloaded into node, which are for our addons, and
+// under which some programs hang.
+function toolEnv(env = process.env) {
+  const { LD_PRELOAD, ...rest } = env;
+  return rest;
+}
+
 function onPath(program) {
   return (process.env.PATH || '')
     .split(path.delimiter)
@@ -40,11 +49,8 @@ const servers = new Set();
 // leaves, and setxkbmap's layouts are lost.
 function startXvfb(display = null) {
   const args = ['-noreset', '-nolisten', 'tcp', '-screen', '0', '320x240x24'];
-  // The sanitizer runtimes preloaded into node are not for the X server.
-  const env = { ...process.env };
-  delete env.LD_PRELOAD;
   const child = spawn('Xvfb', display ? [display, ...args] : ['-displayfd', '3', ...args], {
-    env,
+    env: toolEnv(),
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   servers.add(child);
@@ -107,4 +113,4 @@ function runNodeScript(script, args, { env = {}, timeoutMs }) {
   return result;
 }
 
-module.exports = { childEnv, onPath, runNodeScript, xvfbMissing, startXvfb, stopXvfb, stopAllXvfb, setLayouts };
+module.exports = { childEnv, toolEnv, onPath, runNodeScript, xvfbMissing, startXvfb, stopXvfb, stopAllXvfb, setLayouts };

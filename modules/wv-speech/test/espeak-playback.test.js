@@ -10,7 +10,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
-const { childEnv, onPath } = require('wv-native-frame/testing');
+const { childEnv, toolEnv, onPath } = require('wv-native-frame/testing');
 const audio = require('./lib/audio-servers');
 
 const MODULE_DIR = path.join(__dirname, '..');
@@ -68,7 +68,7 @@ function inChild(env, body) {
 // the engine never passes) and "\x01" as the start of a command (which the
 // engine turns into a space): those cases give it a text without them.
 function programSamples(text, options = []) {
-  const result = spawnSync('espeak-ng', [...options, '--stdout', text]);
+  const result = spawnSync('espeak-ng', [...options, '--stdout', text], { env: toolEnv(), timeout: 30000 });
   assert.equal(result.status, 0, String(result.stderr));
   const data = result.stdout.subarray(44); // after the WAV header
   return new Int16Array(data.buffer.slice(data.byteOffset, data.byteOffset + (data.length & ~1)));

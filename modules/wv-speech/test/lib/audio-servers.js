@@ -36,7 +36,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
-const { childEnv, onPath } = require('wv-native-frame/testing');
+const { childEnv, toolEnv, onPath } = require('wv-native-frame/testing');
 
 const SINK = 'wv_null';
 // espeak-ng's own rate, so that its samples reach the sink unconverted.
@@ -135,7 +135,7 @@ async function startPulseAudio({ owner = null } = {}) {
       ],
       // Only the sanitizer's variables and PATH from ours: no D-Bus session
       // to register with, no display to start one for.
-      { env: childEnv(env), stdio: ['ignore', 'ignore', 'pipe'], ...owner }
+      { env: toolEnv(childEnv(env)), stdio: ['ignore', 'ignore', 'pipe'], ...owner }
     )
   );
   let log = '';
@@ -192,7 +192,7 @@ async function record(pulse, { latencyMs = RECORD_LATENCY_MS } = {}) {
         `--latency-msec=${latencyMs}`,
         '--client-name=wv-speech-test-recorder',
       ],
-      { env: childEnv({ ...pulseEnv(pulse.dir), ...pulse.env }), stdio: ['ignore', 'pipe', 'pipe'], ...pulse.owner }
+      { env: toolEnv(childEnv({ ...pulseEnv(pulse.dir), ...pulse.env })), stdio: ['ignore', 'pipe', 'pipe'], ...pulse.owner }
     )
   );
   (pulse.recorders ||= new Set()).add(child);

@@ -25,7 +25,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
-const { childEnv, onPath } = require('wv-native-frame/testing');
+const { childEnv, toolEnv, onPath } = require('wv-native-frame/testing');
 
 const MODULE_BINARY = '/usr/lib/speech-dispatcher-modules/sd_espeak-ng';
 // How long a daemon may take to answer its first command: it asks its
@@ -79,10 +79,8 @@ async function startSpeechDispatcher({ output, alsaDevice = 'default', env: audi
   );
   const socket = path.join(dir, 'speechd.sock');
   // The daemon's own environment: nothing of the user's session (its
-  // configuration folders, its sound server) but what is asked for. The
-  // sanitizer runtimes preloaded into node are not for the daemon.
-  const env = childEnv({ HOME: dir, XDG_RUNTIME_DIR: dir, XDG_CONFIG_HOME: dir, ...audioEnv });
-  delete env.LD_PRELOAD;
+  // configuration folders, its sound server) but what is asked for.
+  const env = toolEnv(childEnv({ HOME: dir, XDG_RUNTIME_DIR: dir, XDG_CONFIG_HOME: dir, ...audioEnv }));
   const args = ['-s', '-t', '0', '-C', confDir, '-S', socket, '-L', logDir, '-P', path.join(dir, 'speechd.pid')];
   if (user) {
     for (const entry of [dir, ...fs.readdirSync(dir, { recursive: true }).map((name) => path.join(dir, name))]) {
