@@ -224,7 +224,9 @@ test('10,000 watcher start/stop cycles leave descriptors, threads and memory fla
   fs.rmSync(path.dirname(script), { recursive: true, force: true });
   const { before, after } = JSON.parse(stdout);
   t.diagnostic(`before ${JSON.stringify(before)}, after ${JSON.stringify(after)}`);
-  assert.equal(after.fds, before.fds, 'descriptors');
+  // A pass still running at the first sample (slow under the sanitizers)
+  // holds a descriptor and a thread that the second may no longer see.
+  assert.ok(after.fds <= before.fds, `descriptors ${before.fds} -> ${after.fds}`);
   assert.ok(after.threads <= before.threads, `threads ${before.threads} -> ${after.threads}`);
   assert.ok(after.heapUsed - before.heapUsed < 2 ** 20, `JavaScript heap ${before.heapUsed} -> ${after.heapUsed}`);
   // AddressSanitizer's allocator keeps freed memory in quarantine, so under

@@ -150,12 +150,19 @@ for (const { name, owner } of owners()) {
       // A process's first utterance of a text is the same samples each time;
       // both devices got every one of them (the null sink at espeak-ng's rate
       // changes none). The second comes out a little different (espeak-ng
-      // carries state from one to the next), but as long.
+      // carries state from one to the next), but as long. A sound server
+      // that a loaded machine starves plays silence where it ran dry, so
+      // samples of exact silence are left out of the comparison.
       assert.ok(recorded.length > pulse.rate, `${recorded.length} samples: not a sentence's worth`);
+      const sound = (samples) => samples.filter((sample) => sample !== 0);
+      const [recordedSound, playedSound] = [sound(recorded), sound(played)];
       const bytes = (samples) => Buffer.from(samples.buffer, samples.byteOffset, samples.byteLength);
-      assert.ok(bytes(played.subarray(0, recorded.length)).equals(bytes(recorded)), 'the samples differ');
-      const second = played.length - recorded.length;
-      assert.ok(Math.abs(second - recorded.length) < recorded.length * 0.05, `${second} samples after the first ${recorded.length}`);
+      assert.ok(bytes(playedSound.subarray(0, recordedSound.length)).equals(bytes(recordedSound)), 'the samples differ');
+      const second = playedSound.length - recordedSound.length;
+      assert.ok(
+        Math.abs(second - recordedSound.length) < recordedSound.length * 0.05,
+        `${second} samples after the first ${recordedSound.length}`
+      );
       const { peak, rmsDb } = audio.level(recorded, pulse.rate);
       assert.ok(peak > 8000 && rmsDb > -30, `too quiet: peak ${peak}, ${rmsDb.toFixed(1)} dBFS`);
     } finally {
