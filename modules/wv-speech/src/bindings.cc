@@ -1,5 +1,8 @@
+#include <node.h>
 #include <wv/frame.h>
+#include <wv/immortal.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,66 @@ v8::Local<v8::Object> VoiceObject(v8::Isolate* isolate, const speech::VoiceData&
   return object.object();
 }
 
+// getVoices' objects for one voice list. Each voice's object is made once
+// per list and never handed out; each call returns a new array of shallow
+// copies of them, which callers may change freely. The values are strings,
+// numbers and booleans, which cannot change, so the copies share them; a
+// copy keeps its model's shape (the same properties in the same order, fast
+// properties). A call so allocates the array and the objects, and not the
+// ~1,000 strings (names and values) that a list of 131 voices took before,
+// which brought on a young-generation collection every few dozen calls.
+//
+// JavaScript thread of the one environment that loads this module. The
+// handles are released when that environment ends, while its isolate still
+// lives: after that, nothing may touch them (never destroyed, see
+// wv/immortal.h, as v8::Global's destructor would reach into a V8 gone by
+// then).
+class VoiceCache {
+ public:
+  v8::Local<v8::Array> NewArray(v8::Isolate* isolate) {
+    std::vector<speech::VoiceData> voices;
+    const std::uint64_t generation = speech::GetVoices(generation_, &voices);
+    if (generation != generation_) Rebuild(isolate, generation, voices);
+    std::vector<v8::Local<v8::Value>> copies;
+    copies.reserve(models_.size());
+    for (const v8::Global<v8::Object>& model : models_) {
+      copies.push_back(model.Get(isolate)->Clone());
+    }
+    return v8::Array::New(isolate, copies.data(), copies.size());
+  }
+
+ private:
+  void Rebuild(v8::Isolate* isolate, std::uint64_t generation,
+               const std::vector<speech::VoiceData>& voices) {
+    ReleaseWithEnvironment(isolate);
+    models_.clear();
+    models_.reserve(voices.size());
+    for (const speech::VoiceData& voice : voices) {
+      v8::HandleScope scope(isolate);
+      models_.emplace_back(isolate, VoiceObject(isolate, voice));
+    }
+    generation_ = generation;
+  }
+
+  void ReleaseWithEnvironment(v8::Isolate* isolate) {
+    if (releaseHooked_) return;
+    node::AddEnvironmentCleanupHook(isolate, Release, this);
+    releaseHooked_ = true;
+  }
+
+  static void Release(void* argument) {
+    auto* cache = static_cast<VoiceCache*>(argument);
+    cache->models_.clear();
+    cache->generation_ = 0;
+  }
+
+  std::uint64_t generation_ = 0;
+  std::vector<v8::Global<v8::Object>> models_;
+  bool releaseHooked_ = false;
+};
+
+wv::Immortal<VoiceCache> voiceCache;
+
 }  // namespace
 
 void InitExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -34,9 +97,7 @@ void DeInitExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
 void GetVoicesExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
   v8::HandleScope scope(isolate);
-  std::vector<speech::VoiceData> voices;
-  speech::GetVoices(&voices);
-  info.GetReturnValue().Set(wv::ToArray(isolate, voices, VoiceObject));
+  info.GetReturnValue().Set(voiceCache->NewArray(isolate));
 }
 
 // Four arguments pass the count test; the fifth then reads as undefined and

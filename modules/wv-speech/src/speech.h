@@ -6,6 +6,7 @@
 
 #include <v8.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,11 @@ struct VoiceData {
 void Init();
 void DeInit();
 
-// Leaves in `voices` (empty on entry) every voice to report, in report order.
-void GetVoices(std::vector<VoiceData>* voices);
+// Returns the generation of the voice list to report now, and leaves its
+// voices in `voices` (empty on entry), in report order, unless that is
+// generation `known`. A generation names one list for the process's life, so
+// the caller may keep what it made of one; 0 is the empty list.
+std::uint64_t GetVoices(std::uint64_t known, std::vector<VoiceData>* voices);
 
 // speak's five arguments after conversion, passed through uninterpreted.
 // `callback` is valid only during the call: an engine that calls it later

@@ -9,7 +9,7 @@ void Init() {}
 
 void DeInit() {}
 
-void GetVoices(std::vector<VoiceData>*) {}
+std::uint64_t GetVoices(std::uint64_t, std::vector<VoiceData>*) { return 0; }
 
 void Speak(std::string, long long, std::string, v8::Local<v8::Function>, long long) {}
 

@@ -22,6 +22,8 @@ struct SpeakCall {
 };
 
 std::vector<VoiceData> voices;
+// Every load gives a list of its own.
+std::uint64_t voicesGeneration = 0;
 bool speaking = false;
 std::vector<std::string> calls;
 std::vector<SpeakCall> speakCalls;
@@ -35,6 +37,7 @@ long long Integer(v8::Local<v8::Object> object, const char* key) {
 
 void Clear() {
   voices.clear();
+  ++voicesGeneration;
   speaking = false;
   calls.clear();
   for (SpeakCall& call : speakCalls) call.callback->Reset();
@@ -94,9 +97,10 @@ void Init() { calls.push_back("init"); }
 
 void DeInit() { calls.push_back("deInit"); }
 
-void GetVoices(std::vector<VoiceData>* list) {
+std::uint64_t GetVoices(std::uint64_t known, std::vector<VoiceData>* list) {
   calls.push_back("getVoices");
-  *list = voices;
+  if (known != voicesGeneration) *list = voices;
+  return voicesGeneration;
 }
 
 void Speak(std::string firstText, long long firstInteger, std::string secondText,

@@ -70,7 +70,7 @@ struct Spoken {
 struct Session {
   std::deque<Utterance> queue;
   std::optional<Spoken> spoken;
-  std::shared_ptr<const std::vector<EngineVoice>> voices;
+  VoiceList voiceList;
   std::string engineName;
   bool startOver = false;  // the engine and its voices are in, or it failed
   bool failed = false;     // no engine
@@ -179,13 +179,9 @@ void SpeechCore::DeInit() {
   Interrupt(*session, interrupted);
 }
 
-std::vector<EngineVoice> SpeechCore::Voices() {
-  std::shared_ptr<const std::vector<EngineVoice>> voices;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (active_) voices = active_->voices;
-  }
-  return voices ? *voices : std::vector<EngineVoice>();
+VoiceList SpeechCore::Voices() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return active_ ? active_->voiceList : VoiceList();
 }
 
 std::uint64_t SpeechCore::Speak(SpeakRequest request) {
@@ -238,7 +234,7 @@ void SpeechCore::RunSpeaker(const std::shared_ptr<Session>& session,
   auto voices = std::make_shared<const std::vector<EngineVoice>>(engine->Voices());
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    session->voices = std::move(voices);
+    session->voiceList = {++lastVoicesGeneration_, std::move(voices)};
     session->startOver = true;
   }
   started_.notify_all();
@@ -291,7 +287,8 @@ bool SpeechCore::SpeakNext(Session& session, Engine& engine) {
   if (session.stopping) return false;
   Utterance next = std::move(session.queue.front());
   session.queue.pop_front();
-  const VoiceChoice choice = ChooseVoice(*session.voices, next.request.voice, next.request.lang);
+  const VoiceChoice choice =
+      ChooseVoice(*session.voiceList.voices, next.request.voice, next.request.lang);
   if (choice.languageUnavailable) {
     PostError(next.id, "language-unavailable");
     return true;

@@ -44,6 +44,15 @@ struct SpeakRequest {
   long long rate;  // percent; 0 or below means 100
 };
 
+// One voice list as the core hands it out, shared rather than copied. Each
+// list that comes in gets a generation of its own, so that a caller keeping
+// what it made of a list knows when that is out of date; 0 is the empty
+// list of no engine, or of one whose list is not in yet.
+struct VoiceList {
+  std::uint64_t generation = 0;
+  std::shared_ptr<const std::vector<EngineVoice>> voices;  // null for 0
+};
+
 struct Session;
 class CoreListener;
 
@@ -63,8 +72,8 @@ class SpeechCore {
   // and the speaker thread ends once the engine has stopped; returns at once.
   void DeInit();
 
-  // The voice list of the engine, once it is in; empty before.
-  std::vector<EngineVoice> Voices();
+  // The voice list of the engine, once it is in; generation 0 before.
+  VoiceList Voices();
 
   // Queues an utterance and returns its id, which its events carry. Errors
   // found at once ("text-too-long", "synthesis-unavailable" before init or
@@ -106,6 +115,7 @@ class SpeechCore {
   std::condition_variable started_;
   std::shared_ptr<Session> active_;
   std::uint64_t lastId_ = 0;
+  std::uint64_t lastVoicesGeneration_ = 0;
 };
 
 }  // namespace speech

@@ -143,12 +143,14 @@ void Init() {
 
 void DeInit() { core->DeInit(); }
 
-void GetVoices(std::vector<VoiceData>* voices) {
+std::uint64_t GetVoices(std::uint64_t known, std::vector<VoiceData>* voices) {
+  const VoiceList list = core->Voices();
+  if (list.generation == known || !list.voices) return list.generation;
   long long index = 0;
-  for (EngineVoice& voice : core->Voices()) {
-    voices->push_back(
-        {std::move(voice.name), std::move(voice.lang), std::move(voice.voiceURI), true, index++});
+  for (const EngineVoice& voice : *list.voices) {
+    voices->push_back({voice.name, voice.lang, voice.voiceURI, true, index++});
   }
+  return list.generation;
 }
 
 void Speak(std::string text, long long voice, std::string lang, v8::Local<v8::Function> onEvent,
