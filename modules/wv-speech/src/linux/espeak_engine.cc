@@ -92,13 +92,10 @@ class EspeakEngine final : public Engine {
 
     const std::string& voice =
         utterance.voice != nullptr ? utterance.voice->engineId : std::string(kDefaultVoice);
-    if (voice != selectedVoice_) {
-      if (!espeak_.SetVoice(voice)) {
-        listener.Log("no voice " + voice);
-        listener.Failed("voice-unavailable");
-        return;
-      }
-      selectedVoice_ = voice;
+    if (!espeak_.SetVoice(voice)) {
+      listener.Log("no voice " + voice);
+      listener.Failed("voice-unavailable");
+      return;
     }
     espeak_.SetRate(WordsPerMinute(utterance.rate));
 
@@ -141,7 +138,6 @@ class EspeakEngine final : public Engine {
   // Opened at the first utterance and kept, so that the next ones start at
   // once; released with the engine.
   std::unique_ptr<AudioOutput> output_;
-  std::string selectedVoice_;
 };
 
 }  // namespace

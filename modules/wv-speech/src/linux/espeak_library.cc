@@ -68,7 +68,10 @@ EspeakLibrary* EspeakLibrary::Open(std::string* error) {
 const espeak::Voice* const* EspeakLibrary::ListVoices() { return entries_.listVoices(nullptr); }
 
 bool EspeakLibrary::SetVoice(const std::string& identifier) {
-  return entries_.setVoiceByName(identifier.c_str()) == espeak::Error::kOk;
+  if (identifier == selectedVoice_) return true;
+  if (entries_.setVoiceByName(identifier.c_str()) != espeak::Error::kOk) return false;
+  selectedVoice_ = identifier;
+  return true;
 }
 
 bool EspeakLibrary::SetRate(int wordsPerMinute) {

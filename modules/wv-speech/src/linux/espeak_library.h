@@ -37,7 +37,10 @@ class EspeakLibrary {
   // valid until the next call into it.
   const espeak::Voice* const* ListVoices();
 
-  // By espeak-ng's identifier ("gmw/en-US") or name.
+  // By espeak-ng's identifier ("gmw/en-US") or name. The voice selected
+  // stays espeak-ng's until another is: selecting it again does nothing,
+  // since espeak-ng loses part of each voice it loads (LeakSanitizer finds
+  // it in espeak_SetVoiceByName).
   bool SetVoice(const std::string& identifier);
 
   bool SetRate(int wordsPerMinute);
@@ -66,6 +69,7 @@ class EspeakLibrary {
  private:
   const Entries entries_;
   const unsigned sampleRate_;
+  std::string selectedVoice_;
 };
 
 }  // namespace speech
