@@ -2,7 +2,9 @@
 #include <wv/frame.h>
 #include <wv/immortal.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,15 +14,47 @@
 namespace bindings {
 namespace {
 
-v8::Local<v8::Object> VoiceObject(v8::Isolate* isolate, const speech::VoiceData& voice) {
-  wv::ObjectBuilder object(isolate);
-  object.Set("name", voice.name)
-      .Set("lang", voice.lang)
-      .Set("voiceURI", voice.voiceURI)
-      .Set("localService", voice.localService)
-      .Set("registerIndex", voice.registerIndex);
-  return object.object();
-}
+// The objects of one voice list. Their property names are made once for
+// all of them, internalized: the form V8 keeps property names in, so none is
+// looked up in its string table again.
+class VoiceObjects {
+ public:
+  explicit VoiceObjects(v8::Isolate* isolate)
+      : isolate_(isolate),
+        context_(isolate->GetCurrentContext()),
+        keys_{Internalized("name"), Internalized("lang"), Internalized("voiceURI"),
+              Internalized("localService"), Internalized("registerIndex")} {}
+
+  v8::Local<v8::Object> Make(const speech::VoiceData& voice) const {
+    const v8::Local<v8::Value> values[] = {
+        Text(voice.name), Text(voice.lang), Text(voice.voiceURI),
+        v8::Boolean::New(isolate_, voice.localService),
+        v8::Number::New(isolate_, static_cast<double>(voice.registerIndex))};
+    static_assert(sizeof(values) == sizeof(keys_), "a value for each property name");
+    v8::Local<v8::Object> object = v8::Object::New(isolate_);
+    for (std::size_t i = 0; i < std::size(keys_); ++i) {
+      // A new plain object takes each property; the answer is not examined.
+      object->CreateDataProperty(context_, keys_[i], values[i]).FromMaybe(false);
+    }
+    return object;
+  }
+
+ private:
+  v8::Local<v8::String> Internalized(const char* name) const {
+    return v8::String::NewFromUtf8(isolate_, name, v8::NewStringType::kInternalized)
+        .ToLocalChecked();
+  }
+
+  v8::Local<v8::String> Text(const std::string& text) const {
+    return v8::String::NewFromUtf8(isolate_, text.data(), v8::NewStringType::kNormal,
+                                   static_cast<int>(text.size()))
+        .ToLocalChecked();
+  }
+
+  v8::Isolate* const isolate_;
+  const v8::Local<v8::Context> context_;
+  const v8::Local<v8::String> keys_[5];
+};
 
 // getVoices' objects for one voice list. Each voice's object is made once
 // per list and never handed out; each call returns a new array of shallow
@@ -56,9 +90,11 @@ class VoiceCache {
     ReleaseWithEnvironment(isolate);
     models_.clear();
     models_.reserve(voices.size());
+    v8::HandleScope scope(isolate);
+    const VoiceObjects objects(isolate);
     for (const speech::VoiceData& voice : voices) {
-      v8::HandleScope scope(isolate);
-      models_.emplace_back(isolate, VoiceObject(isolate, voice));
+      v8::HandleScope voiceScope(isolate);
+      models_.emplace_back(isolate, objects.Make(voice));
     }
     generation_ = generation;
   }
