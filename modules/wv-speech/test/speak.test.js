@@ -140,6 +140,25 @@ test('getVoices reports the engine\'s voices in its order, five properties in or
   assert.deepEqual(scripted.calls(), ['getVoices', 'getVoices']);
 });
 
+test('getVoices: what a caller does to the array and objects it got changes no later answer', () => {
+  const voices = [
+    { name: 'Anna', lang: 'de-DE', voiceURI: 'com.example.anna', localService: true, registerIndex: 0 },
+    { name: 'Zoë', lang: 'fr-FR', voiceURI: 'com.example.zoe', localService: false, registerIndex: 1 },
+  ];
+  scripted.load({ voices });
+  const changed = speech.getVoices();
+  changed[0].name = 'changed';
+  delete changed[0].lang;
+  changed[0].extra = true;
+  Object.freeze(changed[1]);
+  changed.push({ name: 'pushed' });
+  changed.reverse();
+  assert.deepEqual(speech.getVoices(), voices);
+  // A new list replaces the one answered before.
+  scripted.load({ voices: voices.slice(1) });
+  assert.deepEqual(speech.getVoices(), voices.slice(1));
+});
+
 test('getVoices returns [] for an engine with no voices', () => {
   scripted.load({});
   assert.deepEqual(speech.getVoices(), []);
