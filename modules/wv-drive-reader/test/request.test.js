@@ -4,33 +4,17 @@
 // JavaScript thread inside a callback scope, and what ends a request.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync } = require('node:child_process');
-const { childEnv } = require('wv-native-frame/testing');
 const {
-  moduleDir,
   scriptedAddon,
   volume,
   drive,
   examDrive,
   readDrivesAsync,
+  runScriptedChild: runChild,
 } = require('./fixtures/scripted');
 
 const addon = scriptedAddon();
 const { scripted } = addon;
-
-// Runs a script against the scripted build in a fresh process; the timeout
-// only stops a process that never ends.
-function runChild(source) {
-  const prelude =
-    `const { loadAddon } = require('wv-native-frame');\n` +
-    `const addon = loadAddon(${JSON.stringify(moduleDir)}, 'wv_drive_reader_scripted');\n`;
-  return spawnSync(process.execPath, ['-e', prelude + source], {
-    cwd: moduleDir,
-    encoding: 'utf8',
-    env: childEnv({}),
-    timeout: 30000,
-  });
-}
 
 const argumentCases = [
   { name: 'no argument', args: [], message: 'Wrong number of arguments' },

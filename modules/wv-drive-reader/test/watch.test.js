@@ -7,10 +7,10 @@
 // them, and what a watcher does to the process it runs in.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn, spawnSync } = require('node:child_process');
+const { spawn } = require('node:child_process');
 const { once } = require('node:events');
 const { childEnv } = require('wv-native-frame/testing');
-const { moduleDir, scriptedAddon, volume, drive, readDrivesAsync } = require('./fixtures/scripted');
+const { moduleDir, scriptedAddon, volume, drive, readDrivesAsync, runScriptedChild } = require('./fixtures/scripted');
 
 const addon = scriptedAddon();
 const { scripted } = addon;
@@ -186,14 +186,10 @@ test('a pass whose thread cannot start gives the error record readDrives gives; 
 
 // A script against the scripted build in a process of its own. The timeout
 // only stops a process that never ends.
-function runChild(source, { timeout = 30000 } = {}) {
-  const prelude =
-    `const { loadAddon } = require('wv-native-frame');\n` +
-    `const addon = loadAddon(${JSON.stringify(moduleDir)}, 'wv_drive_reader_scripted');\n` +
-    `const volume = (path, extra = {}) => ({ path, attributes: { freeSize: 1 }, name: { value: 'EXAM' },\n` +
-    `  removable: { value: false }, readonly: { value: false }, ...extra });\n`;
-  return spawnSync(process.execPath, ['-e', prelude + source], { cwd: moduleDir, encoding: 'utf8', env: childEnv({}), timeout });
-}
+const VOLUME_IN_CHILD =
+  `const volume = (path, extra = {}) => ({ path, attributes: { freeSize: 1 }, name: { value: 'EXAM' },\n` +
+  `  removable: { value: false }, readonly: { value: false }, ...extra });\n`;
+const runChild = (source, { timeout } = {}) => runScriptedChild(source, { prelude: VOLUME_IN_CHILD, timeout });
 
 test('a throwing callback reaches uncaughtException; it and the other watchers go on', () => {
   const child = runChild(`
