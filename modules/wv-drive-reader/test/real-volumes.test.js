@@ -23,6 +23,22 @@ function run(command, args) {
   return result.stdout.trim();
 }
 
+// A mount namespace that another process made while a volume was mounted
+// (the tests that hide a library or run a storm make such namespaces, and
+// run beside this file) keeps its copy of the mount, and the device busy,
+// until that process ends: a command that needs the device alone waits.
+async function runOnceFree(command, args, { limitMs = 30000 } = {}) {
+  const started = Date.now();
+  for (;;) {
+    const result = spawnSync(command, args, { encoding: 'utf8' });
+    if (result.status === 0) return result.stdout.trim();
+    if (!/busy/i.test(result.stderr) || Date.now() - started > limitMs) {
+      throw new Error(`${command} ${args.join(' ')}: ${result.error || result.stderr.trim()}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 function has(command) {
   return spawnSync('sh', ['-c', `command -v ${command}`]).status === 0;
 }
@@ -216,7 +232,7 @@ test('a volume unmounted, relabelled and mounted again is described by its new l
   run('mount', [device, at]);
   assert.deepEqual(await described(), ['BEFORE']);
   run('umount', [at]);
-  run('e2label', [device, 'AFTER']);
+  await runOnceFree('e2label', [device, 'AFTER']);
   run('mount', [device, at]);
   assert.deepEqual(await described(), ['AFTER']);
 });
