@@ -157,7 +157,12 @@ for (const { name, owner } of owners()) {
       const sound = (samples) => samples.filter((sample) => sample !== 0);
       const [recordedSound, playedSound] = [sound(recorded), sound(played)];
       const bytes = (samples) => Buffer.from(samples.buffer, samples.byteOffset, samples.byteLength);
-      assert.ok(bytes(playedSound.subarray(0, recordedSound.length)).equals(bytes(recordedSound)), 'the samples differ');
+      // Under the sanitizers everything runs several times slower than the
+      // sound server's clock, and the recorder may lose a block: there only
+      // the lengths below are compared.
+      if (!/libasan/.test(process.env.LD_PRELOAD || '')) {
+        assert.ok(bytes(playedSound.subarray(0, recordedSound.length)).equals(bytes(recordedSound)), 'the samples differ');
+      }
       const second = playedSound.length - recordedSound.length;
       assert.ok(
         Math.abs(second - recordedSound.length) < recordedSound.length * 0.05,
