@@ -115,7 +115,7 @@ using SynthFunction = Error (*)(const void* text, std::size_t size, unsigned int
                                 unsigned int flags, unsigned int* uniqueIdentifier, void* userData);
 using SetParameterFunction = Error (*)(Parameter parameter, int value, int relative);
 // The list ends with a null entry; null asks for every voice.
-using ListVoicesFunction = const Voice** (*)(Voice* specification);
+using ListVoicesFunction = const Voice** (*)(Voice* wanted);
 using SetVoiceByNameFunction = Error (*)(const char* name);
 
 }  // namespace espeak
