@@ -200,11 +200,24 @@ async function cycles(count) {
     if (i % 100 === 0) await turn();
   }
 }
-async function settle() {
-  for (let i = 0; i < 20; i += 1) await new Promise((resolve) => setTimeout(resolve, 50));
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+function sample() {
   gc();
   const { rss, heapUsed } = process.memoryUsage();
   return { fds: fs.readdirSync('/proc/self/fd').length, threads: threads(), rss, heapUsed };
+}
+// The last pass, which no stop() cancels, holds a thread and a descriptor
+// until it ends: within the dead-share bound, or later while a reaper waits
+// for a query left on a dead share that another test has mounted. So the
+// second sample waits, for a while, to come down to the first.
+async function settle(baseline) {
+  await sleep(1000);
+  let now = sample();
+  for (let waited = 0; baseline && waited < 30000 && (now.fds > baseline.fds || now.threads > baseline.threads); waited += 100) {
+    await sleep(100);
+    now = sample();
+  }
+  return now;
 }
 (async () => {
   // The first cycles bring the heap, the allocator's arenas and the thread
@@ -212,7 +225,7 @@ async function settle() {
   await cycles(10000);
   const before = await settle();
   await cycles(10000);
-  const after = await settle();
+  const after = await settle(before);
   process.stdout.write(JSON.stringify({ before, after }));
 })();
 `;
@@ -225,7 +238,8 @@ test('10,000 watcher start/stop cycles leave descriptors, threads and memory fla
   const { before, after } = JSON.parse(stdout);
   t.diagnostic(`before ${JSON.stringify(before)}, after ${JSON.stringify(after)}`);
   // A pass still running at the first sample (slow under the sanitizers)
-  // holds a descriptor and a thread that the second may no longer see.
+  // holds a descriptor and a thread that the second may no longer see. One
+  // leaked in a cycle would show as thousands.
   assert.ok(after.fds <= before.fds, `descriptors ${before.fds} -> ${after.fds}`);
   assert.ok(after.threads <= before.threads, `threads ${before.threads} -> ${after.threads}`);
   assert.ok(after.heapUsed - before.heapUsed < 2 ** 20, `JavaScript heap ${before.heapUsed} -> ${after.heapUsed}`);
