@@ -12,14 +12,13 @@
 
 namespace reader::watch {
 
-uv_async_t wake;
-
 namespace {
 
 // A pass may still run, and a platform thread note a change, while the
 // process exits, so the state outlives the exit-time destructors.
 struct Passes {
   std::mutex mutex;
+  void (*wakeLoop)() = nullptr;
   bool closed = false;
   bool owed = false;
   bool running = false;
@@ -30,13 +29,13 @@ struct Passes {
 wv::Immortal<Passes> passes;
 
 // Under the lock, so that the close cannot come between the test and the
-// send: uv_async_send on a closed handle writes to a loop that may be gone.
+// wake: a wake through a closed handle writes to a loop that may be gone.
 void HandOver(ResponseList records) {
   std::lock_guard<std::mutex> lock(passes->mutex);
   passes->running = false;
   if (passes->closed) return;
   passes->ended = std::move(records);
-  uv_async_send(&wake);
+  passes->wakeLoop();
 }
 
 // The pass's own thread: the records are its own until the hand-over.
@@ -49,15 +48,16 @@ void RunPass() {
 
 }  // namespace
 
-bool OpenPasses(uv_loop_t* loop, uv_async_cb onWake) {
-  return uv_async_init(loop, &wake, onWake) == 0;
+void OpenPasses(void (*wakeLoop)()) {
+  std::lock_guard<std::mutex> lock(passes->mutex);
+  passes->wakeLoop = wakeLoop;
 }
 
 void NoteChange() {
   std::lock_guard<std::mutex> lock(passes->mutex);
   if (passes->closed) return;
   passes->owed = true;
-  uv_async_send(&wake);
+  passes->wakeLoop();
 }
 
 std::optional<ResponseList> TakeEndedPass(bool wanted) {

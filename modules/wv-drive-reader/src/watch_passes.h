@@ -8,8 +8,6 @@
 #ifndef MODULES_WV_DRIVE_READER_SRC_WATCH_PASSES_H_
 #define MODULES_WV_DRIVE_READER_SRC_WATCH_PASSES_H_
 
-#include <uv.h>
-
 #include <cstdint>
 #include <optional>
 
@@ -17,18 +15,14 @@
 
 namespace reader::watch {
 
-// Wakes the loop's thread when a pass has ended or a change was noted.
-// Closed only by the environment's teardown.
-extern uv_async_t wake;
-
-// Loop thread, once: wake on loop, with onWake as its callback. False when
-// libuv cannot set it up.
-bool OpenPasses(uv_loop_t* loop, uv_async_cb onWake);
+// Loop thread: from now on, wakeLoop is called, from any thread, when a pass
+// has ended or a change was noted, until ClosePasses.
+void OpenPasses(void (*wakeLoop)());
 
 // Any thread: the mounted volumes may have changed, so a pass is owed.
 void NoteChange();
 
-// Loop thread, from onWake: the records of the pass that ended since the
+// Loop thread, once woken: the records of the pass that ended since the
 // last call, if one did. Then, while watchers want passes, starts the owed
 // one unless one runs; otherwise forgets it.
 std::optional<ResponseList> TakeEndedPass(bool wanted);
@@ -36,8 +30,8 @@ std::optional<ResponseList> TakeEndedPass(bool wanted);
 // The passes started so far, for the test builds.
 uint64_t PassesStarted();
 
-// Loop thread, when the environment ends, before wake is closed: a pass
-// still running hands over nothing, and no change wakes the loop again.
+// Loop thread, when the environment ends: a pass still running hands over
+// nothing, and no change wakes the loop again.
 void ClosePasses();
 
 }  // namespace reader::watch

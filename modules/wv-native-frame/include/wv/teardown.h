@@ -5,12 +5,15 @@
 #include <node.h>
 #include <uv.h>
 
+#include <functional>
+#include <utility>
+
 namespace wv {
 namespace teardown_internal {
 
 struct Registration {
   uv_handle_t* handle;
-  void (*before)();
+  std::function<void()> before;
   void (*done)(void*);
   void* doneArgument;
   node::AsyncCleanupHookHandle hook;
@@ -38,10 +41,12 @@ inline void Run(void* argument, void (*done)(void*), void* doneArgument) {
 // still usable, then the handle is closed. Node's asynchronous kind of hook
 // is used, so the loop is freed only once the close has completed. The handle's
 // data field is taken for the close. Once per handle.
-inline void CloseWithEnvironment(v8::Isolate* isolate, uv_handle_t* handle, void (*before)()) {
+inline void CloseWithEnvironment(v8::Isolate* isolate, uv_handle_t* handle,
+                                 std::function<void()> before) {
   // Never destroyed: the hook reads it when the environment ends, and the
   // handle it closes lives as long as the process.
-  auto* registration = new teardown_internal::Registration{handle, before, nullptr, nullptr, {}};
+  auto* registration =
+      new teardown_internal::Registration{handle, std::move(before), nullptr, nullptr, {}};
   registration->hook =
       node::AddEnvironmentCleanupHook(isolate, teardown_internal::Run, registration);
 }
