@@ -80,5 +80,7 @@ export function setKeyboardLanguage(key: string): void;
  * @throws {TypeError} "Wrong number of arguments" when called without an
  *   argument; "Expected first argument to be function" when `callback` is
  *   not a function.
+ * @throws {Error} "Could not watch the keyboard input sources: …" with
+ *   libuv's text when the event loop refuses the handle the watchers share.
  */
 export function watchKeyboardLanguages(callback: (languages: KeyboardLanguage[]) => void): () => void;
