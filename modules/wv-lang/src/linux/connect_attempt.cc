@@ -58,6 +58,11 @@ bool ConnectAttempt::TakeIfDone(xcb::Connection** taken) {
   return done;
 }
 
+bool ConnectAttempt::Failed() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return done && connection == nullptr;
+}
+
 std::shared_ptr<ConnectAttempt> StartConnectAttempt(
     const XcbLibrary& xcb, const std::string& display,
     std::chrono::steady_clock::time_point waitUntil) {

@@ -28,6 +28,8 @@ struct ConnectAttempt {
   // Without waiting: whether the connect has ended, and if it gave a
   // connection, that connection, handed over to the caller.
   bool TakeIfDone(xcb::Connection** taken);
+  // Without waiting: whether the connect has ended without a connection.
+  bool Failed();
 
   const XcbLibrary& xcb;
   const std::string display;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <wv/immortal.h>
 
@@ -79,6 +80,7 @@ struct SourceWatch::State {
     } else if (attempt->TakeIfDone(&connection)) {
       attempt.reset();
       if (connection != nullptr && Connect(connection)) return;
+      TellGone();
       // Failed: the delay since it started has passed, so the next starts now.
       StartAttempt();
     }
@@ -89,7 +91,10 @@ struct SourceWatch::State {
   void StartAttempt() {
     const std::string display = DisplayName();
     std::shared_ptr<x11::ConnectAttempt>& leftover = *leftoverAttempt;
-    if (leftover != nullptr && leftover->display == display) {
+    // A leftover connect that failed is not taken over: it failed for the
+    // last watch, and would tell this one's watchers of a server gone that
+    // may be back since.
+    if (leftover != nullptr && leftover->display == display && !leftover->Failed()) {
       attempt = std::move(leftover);
       return;
     }
@@ -113,6 +118,7 @@ struct SourceWatch::State {
     }
     uv_unref(reinterpret_cast<uv_handle_t*>(poll));
     poll->data = this;
+    toldGone = false;
     uv_poll_start(poll, UV_READABLE | UV_DISCONNECT, [](uv_poll_t* handle, int status, int) {
       // An error stops the poll: the connection is as good as broken.
       static_cast<State*>(handle->data)->OnReadable(status < 0);
@@ -133,10 +139,21 @@ struct SourceWatch::State {
         return;
       case x11::KeyboardEvents::Drained::kBroken:
         Disconnect();
-        handler(SourcesEvent::kServiceGone);
+        TellGone();
         StartConnecting();
         return;
     }
+  }
+
+  // Once for each time the server is lost: a connection that broke, and also
+  // a connect that failed before any connection was made. The watchers'
+  // first listing is made on a connection of the listing's own, often before
+  // this watch's first connect has ended, so a server that goes away while
+  // that connect is still under way took a listing with it that only this
+  // tells of. Later connects that fail tell nothing more.
+  void TellGone() {
+    if (std::exchange(toldGone, true)) return;
+    handler(SourcesEvent::kServiceGone);
   }
 
   // The poll stops before the connection's descriptor is closed.
@@ -157,6 +174,8 @@ struct SourceWatch::State {
   uv_timer_t* retry = nullptr;
   milliseconds retryDelay = kFirstRetryDelay;
   std::shared_ptr<x11::ConnectAttempt> attempt;
+  // kServiceGone told, and no connection made since.
+  bool toldGone = false;
 };
 
 SourceWatch::SourceWatch(uv_loop_s* loop, SourcesEventHandler handler)
