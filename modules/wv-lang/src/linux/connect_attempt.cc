@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
+#include <wv/posix/library.h>
 #include <wv/posix/thread.h>
 
 namespace x11 {
@@ -34,6 +36,24 @@ xcb::Connection* ConnectWithKeyboardExtension(const XcbLibrary& xcb, const std::
     return nullptr;
   }
   return connection;
+}
+
+// XCB reads the authority file through libXau, whose XauFileName makes the
+// file's name in a static buffer that the first call allocates and a later
+// one frees for a longer name. Two first connects at once (the watch's and
+// the listing's, both started as the first watcher starts) each allocate it
+// and can write into the one the other has just freed: AddressSanitizer saw
+// exactly that. Asked once before any connect thread starts, the buffer is
+// there, and later calls only write into it. (With XAUTHORITY set it gives
+// the variable's value and uses no buffer.)
+void AllocateAuthorityFileName() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // libxcb has it loaded already: this only looks it up.
+    wv::DynamicLibrary xau("libXau.so.6");
+    char* (*authorityFileName)() = nullptr;
+    if (xau.Find("XauFileName", &authorityFileName)) authorityFileName();
+  });
 }
 
 // Runs on the attempt's own thread, whose reference keeps the attempt alive
@@ -66,6 +86,7 @@ bool ConnectAttempt::Failed() {
 std::shared_ptr<ConnectAttempt> StartConnectAttempt(
     const XcbLibrary& xcb, const std::string& display,
     std::chrono::steady_clock::time_point waitUntil) {
+  AllocateAuthorityFileName();
   auto attempt = std::make_shared<ConnectAttempt>(xcb, display, waitUntil);
   const std::optional<std::string> failure = wv::StartDetached([attempt] { RunAttempt(attempt); });
   return failure ? nullptr : attempt;
