@@ -65,9 +65,10 @@ export function setKeyboardLanguage(key: string): void;
  * Linux: the watch has an X connection of its own on the display that
  * `DISPLAY` names when it connects, on which the server tells of every
  * change of the locked group, the layouts and their names. When the server
- * goes away, `callback` gets `[]` once; the watch then connects again after
- * a delay that doubles from 10 ms up to 1 s, and gives the list once the
- * server is back (the only time a timer runs). Each listing waits at most
+ * goes away, `callback` gets `[]` once; the watch then connects again, each
+ * connect after a failed one after a delay that doubles from 10 ms up to
+ * 1 s, and gives the list once the server is back (the only time a timer
+ * runs). Each listing waits at most
  * 500 ms for the server, as `listKeyboardLanguages` does.
  *
  * macOS: the distributed notifications of Text Input Sources for the

@@ -64,6 +64,7 @@ void RunAttempt(const std::shared_ptr<ConnectAttempt>& attempt) {
   attempt->connection = connection;
   attempt->done = true;
   attempt->finished.notify_all();
+  if (attempt->onEnd) attempt->onEnd();
 }
 
 }  // namespace
@@ -81,6 +82,17 @@ bool ConnectAttempt::TakeIfDone(xcb::Connection** taken) {
 bool ConnectAttempt::Failed() {
   std::lock_guard<std::mutex> lock(mutex);
   return done && connection == nullptr;
+}
+
+void ConnectAttempt::TellEnd(std::function<void()> ended) {
+  std::lock_guard<std::mutex> lock(mutex);
+  onEnd = std::move(ended);
+  if (done) onEnd();
+}
+
+void ConnectAttempt::ForgetEnd() {
+  std::lock_guard<std::mutex> lock(mutex);
+  onEnd = nullptr;
 }
 
 std::shared_ptr<ConnectAttempt> StartConnectAttempt(

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,11 @@ struct ConnectAttempt {
   bool TakeIfDone(xcb::Connection** taken);
   // Without waiting: whether the connect has ended without a connection.
   bool Failed();
+  // `ended` is called once the connect has ended: on the attempt's thread,
+  // or here if it has ended already. Replaces the one given before.
+  void TellEnd(std::function<void()> ended);
+  // Once this returns, the function TellEnd was given is not called.
+  void ForgetEnd();
 
   const XcbLibrary& xcb;
   const std::string display;
@@ -40,6 +46,8 @@ struct ConnectAttempt {
   bool done = false;
   // Null after a failed connect, or once taken.
   xcb::Connection* connection = nullptr;
+  // Called under the mutex, so that ForgetEnd waits for a call under way.
+  std::function<void()> onEnd;
 };
 
 // Null when no thread could be started.

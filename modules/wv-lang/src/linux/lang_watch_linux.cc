@@ -1,8 +1,10 @@
 // Changes of the keyboard groups on Linux: the X server's XKB notifies on a
 // connection of the watch's own, its descriptor polled by the event loop, so
 // nothing runs while nothing changes. Without a connection (no server yet,
-// or it went away) a connect is tried again after a delay that doubles up to
-// a second; that timer is the only one, and runs only while disconnected.
+// or it went away) a connect runs on a thread of its own and wakes the loop
+// as it ends; after one that failed the next starts after a delay that
+// doubles up to a second. That timer is the only one, and runs only while
+// disconnected.
 #include <uv.h>
 
 #include <algorithm>
@@ -49,11 +51,16 @@ struct SourceWatch::State {
   ~State() {
     Disconnect();
     if (retry != nullptr) CloseAndFree(retry);
-    if (attempt != nullptr) *leftoverAttempt = std::move(attempt);
+    if (attempt != nullptr) {
+      // Its end no longer concerns this watch, whose handle closes below.
+      attempt->ForgetEnd();
+      *leftoverAttempt = std::move(attempt);
+    }
+    if (attemptEnded != nullptr) CloseAndFree(attemptEnded);
   }
 
-  // Starts a connect now and looks at it after a delay, then again each time
-  // the timer fires, until connected.
+  // Starts a connect now; its end wakes the loop. After a connect that
+  // failed the next starts after a delay, doubled each time up to a second.
   void StartConnecting() {
     if (xcb == nullptr) return;  // no libxcb: nothing to connect with, ever
     if (retry == nullptr) {
@@ -61,30 +68,32 @@ struct SourceWatch::State {
       uv_timer_init(loop, retry);
       uv_unref(reinterpret_cast<uv_handle_t*>(retry));
       retry->data = this;
+      attemptEnded = new uv_async_t;
+      // Cannot fail on a loop that has one already (Node's own): they share
+      // the loop's one wake-up descriptor.
+      uv_async_init(loop, attemptEnded, [](uv_async_t* handle) {
+        static_cast<State*>(handle->data)->OnAttemptEnded();
+      });
+      uv_unref(reinterpret_cast<uv_handle_t*>(attemptEnded));
+      attemptEnded->data = this;
     }
     retryDelay = kFirstRetryDelay;
     if (attempt == nullptr) StartAttempt();
-    ArmRetry();
   }
 
   void ArmRetry() {
     uv_timer_start(
-        retry, [](uv_timer_t* timer) { static_cast<State*>(timer->data)->OnRetry(); },
+        retry, [](uv_timer_t* timer) { static_cast<State*>(timer->data)->StartAttempt(); },
         static_cast<uint64_t>(retryDelay.count()), 0);
+    retryDelay = std::min(retryDelay * 2, kLongestRetryDelay);
   }
 
-  void OnRetry() {
+  void OnAttemptEnded() {
     x11::xcb::Connection* connection = nullptr;
-    if (attempt == nullptr) {
-      StartAttempt();
-    } else if (attempt->TakeIfDone(&connection)) {
-      attempt.reset();
-      if (connection != nullptr && Connect(connection)) return;
-      TellGone();
-      // Failed: the delay since it started has passed, so the next starts now.
-      StartAttempt();
-    }
-    retryDelay = std::min(retryDelay * 2, kLongestRetryDelay);
+    if (attempt == nullptr || !attempt->TakeIfDone(&connection)) return;
+    attempt.reset();
+    if (connection != nullptr && Connect(connection)) return;
+    TellGone();
     ArmRetry();
   }
 
@@ -96,13 +105,16 @@ struct SourceWatch::State {
     // may be back since.
     if (leftover != nullptr && leftover->display == display && !leftover->Failed()) {
       attempt = std::move(leftover);
-      return;
+    } else {
+      leftover.reset();
+      // No display named: looked at again when the timer fires, in case the
+      // process sets one.
+      if (!display.empty()) {
+        attempt = x11::StartConnectAttempt(*xcb, display, std::chrono::steady_clock::now());
+      }
     }
-    leftover.reset();
-    // No display named: looked at again when the timer fires, in case the
-    // process sets one.
-    if (display.empty()) return;
-    attempt = x11::StartConnectAttempt(*xcb, display, std::chrono::steady_clock::now());
+    if (attempt == nullptr) return ArmRetry();
+    attempt->TellEnd([ended = attemptEnded] { uv_async_send(ended); });
   }
 
   // From here on the server tells of every change. A change made while
@@ -172,6 +184,8 @@ struct SourceWatch::State {
   std::unique_ptr<x11::KeyboardEvents> events;
   uv_poll_t* poll = nullptr;
   uv_timer_t* retry = nullptr;
+  uv_async_t* attemptEnded = nullptr;
+  // Before the next connect after one that failed.
   milliseconds retryDelay = kFirstRetryDelay;
   std::shared_ptr<x11::ConnectAttempt> attempt;
   // kServiceGone told, and no connection made since.
