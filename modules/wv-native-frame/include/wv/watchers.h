@@ -37,8 +37,8 @@ struct WatchPlatform {
   // JavaScript thread, as a watcher starts: it waits for its first listing.
   void (*listingWanted)();
   // JavaScript thread, with the watchers' context entered, after Wake(): the
-  // module tells the watchers what it has (WatcherSet::Tell). Also runs once
-  // the last watcher has stopped, for the module to forget what it owed.
+  // module tells the watchers what it has (WatcherSet::Tell). Runs also
+  // when no watcher is left, for the module to forget what it owed them.
   void (*onWake)();
   // JavaScript thread, as the environment ends, before the handle that
   // Wake() uses is closed: nothing may call Wake() after it. May be null.
