@@ -187,7 +187,9 @@ test('process.exit() while a pass is running does not crash', () => {
       name: { value: 'EXAM' }, removable: { value: false }, readonly: { value: false } }],
       holdUntilExit: true });
     addon.readDrives(() => console.log('delivered'));
-    setImmediate(() => process.exit(7));
+    // Once the pass is held: its thread may start later than exit() runs.
+    const exitWhenHeld = () => (addon.scripted.calls().includes('list') ? process.exit(7) : setImmediate(exitWhenHeld));
+    setImmediate(exitWhenHeld);
   `);
   assert.equal(child.signal, null, child.stderr);
   assert.equal(child.status, 7, child.stderr);

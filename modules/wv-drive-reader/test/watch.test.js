@@ -231,7 +231,9 @@ test('process.exit() with watchers running and a pass held does not crash', () =
     addon.scripted.load({ volumes: [volume('/Volumes/A')], holdUntilExit: true });
     addon.watchDrives(() => console.log('delivered'));
     addon.watchDrives(() => console.log('delivered'));
-    setImmediate(() => process.exit(7));
+    // Once the pass is held: its thread may start later than exit() runs.
+    const exitWhenHeld = () => (addon.scripted.calls().includes('list') ? process.exit(7) : setImmediate(exitWhenHeld));
+    setImmediate(exitWhenHeld);
   `);
   assert.equal(child.signal, null, child.stderr);
   assert.equal(child.status, 7, child.stderr);
