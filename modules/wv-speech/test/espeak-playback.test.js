@@ -160,19 +160,37 @@ const MARKUP = [
   { text: '\x0180S slowly', literal: ' 80S slowly', interpreted: [] },
 ];
 
-test('markup-looking text is spoken as written: heard as long as espeak-ng reads it as plain text, nothing else played', { skip }, async () => {
+// Says text in a child and gives its events and what the module logged.
+const SAY_AND_LOG = (text) => `
+  const logged = [];
+  speech.attachLogger((level, line) => logged.push(line));
+  const events = await say(${JSON.stringify(text)});
+  // Log lines reach the logging function on a later turn than the event.
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  return { events, logged };`;
+
+test('markup-looking text is spoken as written: heard as long as espeak-ng reads it as plain text, nothing else played', { skip }, async (t) => {
   const pulse = await audio.startPulseAudio();
   try {
     const recording = await audio.record(pulse);
     for (const { text, literal = text, interpreted } of MARKUP) {
-      const before = recording.samples().length;
-      const events = await inChild(pulseEnv(pulse), `return say(${JSON.stringify(text)});`);
+      const name = JSON.stringify(text);
+      let before = recording.samples().length;
+      let { events, logged } = await inChild(pulseEnv(pulse), SAY_AND_LOG(text));
+      // What this test hears is the text read as text. A sound server
+      // starved by a loaded machine (the sanitizer runs: one in several
+      // runs) can fail the stream, which the audio output tests cover: then
+      // the case is heard once more, and the server's failure is shown.
+      if (types(events).at(-1) === 'error audio-hardware') {
+        t.diagnostic(`${name}: the sound server failed the stream: ${logged.join(' | ')}\n${pulse.log().slice(-2000)}`);
+        before = recording.samples().length;
+        ({ events, logged } = await inChild(pulseEnv(pulse), SAY_AND_LOG(text)));
+      }
       // The sink's last blocks reach the monitor after "end".
       await new Promise((resolve) => setTimeout(resolve, 100));
       const heard = audio.audibleMilliseconds(recording.samples().subarray(before), recording.rate);
       const expected = audio.audibleMilliseconds(programSamples(literal), ESPEAK_RATE);
-      const name = JSON.stringify(text);
-      assert.equal(types(events).at(-1), 'end', name);
+      assert.equal(types(events).at(-1), 'end', `${name}: ${logged.join(' | ')}`);
       assert.ok(Math.abs(heard - expected) <= expected * 0.03 + 20, `${name}: heard ${heard} ms, as plain text ${expected} ms`);
       // Read as markup it would sound otherwise: the comparison tells them apart.
       if (interpreted) {
