@@ -9,7 +9,7 @@ export interface Drive {
   /**
    * Device node of the whole disk that holds the volume ("/dev/disk2" for
    * disk2s1 on macOS, "/dev/sdb" for sdb1 on Linux); "" when the system names
-   * no disk, as for a network share.
+   * no disk, as for a network share (on Linux also a FUSE volume on no disk).
    */
   device: string;
   /** The volume's name (its label), not a free-text description. */
@@ -40,8 +40,15 @@ export interface Drive {
  * handler for a throw from it), is ignored and its callback never called.
  * Work that `callback` queues (a promise continuation, process.nextTick)
  * runs right after it, when the request has already ended, so it may start
- * the next one. A request in progress keeps the process alive; an idle
- * module does not.
+ * the next one, unless a promise of "wv-drive-reader/promises" was asked for
+ * meanwhile: its pass starts right after `callback` returns, ahead of that
+ * work. A request in progress keeps the process (the environment that loaded
+ * the module) alive; an idle module does not. When that environment ends
+ * with a request in progress (a worker terminated, `process.exit()`),
+ * `callback` is never called.
+ *
+ * A throw from `callback` goes to process.on('uncaughtException'), and the
+ * module stays usable.
  *
  * A request of "wv-drive-reader/promises" in progress, or waiting for its
  * turn behind one of this entry's, counts as in progress here too. For a
@@ -64,10 +71,16 @@ export function readDrives(callback: (drives: Drive[]) => void): void;
  * this watcher is not given again; free space changing alone is no change.
  *
  * The module makes one pass over the volumes at a time for all its watchers:
- * changes that come while a pass runs are read by one more pass after it, so
- * a burst of changes costs at most two passes, and once the burst is over
- * the last list given is the mount table at rest. `readDrives` keeps working
- * as before while watchers run; their passes are not its requests.
+ * changes that come while a pass runs are read by one more pass after it,
+ * however many they are, so a burst of changes costs at most two passes, and
+ * once the burst is over the last list given is the mount table at rest.
+ * Each pass is `readDrives`' enumeration (its 5 s bound on a dead share
+ * included), on the module's pass thread. `readDrives` keeps working as
+ * before while watchers run: their passes are not its requests, and its
+ * one-request rule does not hold them back. A request starts its pass at
+ * once, and when the watchers are owed a pass and none of theirs runs, that
+ * same pass serves them too, so a change noticed as a request comes costs
+ * one pass, not two.
  *
  * Several watchers may run at once, each stopped by its own `stop`. After
  * `stop()` (also from inside `callback`) its callback is never called
@@ -75,12 +88,14 @@ export function readDrives(callback: (drives: Drive[]) => void): void;
  * alive, as `fs.watch` does; when the last one stops nothing is left that
  * does. The end of the environment (a worker terminated) stops every
  * watcher. A watcher that nothing changes costs no CPU: no timer, no polling
- * and no thread (Linux: the kernel's priority event on /proc/self/mountinfo;
- * macOS: DiskArbitration's disk, volume-path and volume-name callbacks).
+ * and no thread but the module's pass thread, which waits (Linux: the
+ * kernel's priority event on /proc/self/mountinfo; macOS: DiskArbitration's
+ * disk, volume-path and volume-name callbacks).
  *
  * A throw from `callback` goes to process.on('uncaughtException'); the
- * watcher goes on. A pass whose thread cannot be started gives the same one
- * error record as `readDrives`; the next change tries again.
+ * watcher goes on, and the other watchers get the same list. A pass whose
+ * thread cannot be started gives the same one error record as `readDrives`;
+ * the next change tries again.
  *
  * @returns the watcher's `stop` function; it ignores its arguments.
  * @throws {TypeError} "Wrong number of arguments" when called without an
@@ -117,13 +132,15 @@ export interface MountVerdict {
 /** What an empty listing means on this system, and every mount's verdict. */
 export interface DriveListingStatus {
   /**
-   * Why readDrives() gives [] here, when it does. Linux: "only the root
-   * volume and pseudo file systems are mounted" (with ", bind mounts of
-   * folders (…)" and "volumes hidden under later mounts (…)" where there are
-   * some), "no free space: every volume but the root volume has none (…)"
-   * naming the volumes, "no mount table: /proc/self/mountinfo could not be
-   * read". macOS: "no visible local mounted volume but the root volume has free
-   * space".
+   * Why readDrives() gives [] here, when it does, for a support engineer.
+   * Linux: "only the root volume and pseudo file systems are mounted" (with
+   * "bind mounts of folders (…)" and "volumes hidden under later mounts (…)"
+   * among them where there are some, naming their mount points: "only the
+   * root volume, pseudo file systems and bind mounts of folders (/mnt/exam)
+   * are mounted"), "no free space: every volume but the root volume has none
+   * (…)" naming the volumes a pass asks, "no mount table: /proc/self/mountinfo
+   * could not be read". macOS: "no visible local mounted volume but the root
+   * volume has free space".
    */
   reason: string;
   /** Linux: every mount of /proc/self/mountinfo in file order; macOS: []. */
@@ -133,7 +150,8 @@ export interface DriveListingStatus {
 /**
  * Reads the mount table afresh and judges each mount by the rules of a
  * readDrives pass, on the calling thread and at once: it asks no file system
- * for its free space, so no dead share can hold it, and it waits for no pass.
+ * for its free space, so no dead share can hold it, and it neither waits for
+ * nor starts a pass.
  * Never throws; arguments are ignored.
  */
 export function driveListingStatus(): DriveListingStatus;

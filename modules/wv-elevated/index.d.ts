@@ -6,21 +6,27 @@
 export function isElevated(): boolean;
 
 /**
- * Hands two texts to the platform's run-elevated step. On macOS and Linux
- * that step does nothing: neither text is run, opened or passed on.
+ * Checks its two arguments, then hands them to the platform's run-elevated
+ * step. On macOS and Linux that step does nothing: neither text is run,
+ * opened or passed on.
  *
- * Each text reaches the native side as UTF-8, cut at its first U+0000.
- * Arguments after the second are ignored.
+ * Each text reaches the native side as UTF-8, cut at its first U+0000, with
+ * each unpaired surrogate as U+FFFD (on every Node version). Arguments after
+ * the second are ignored.
  *
- * @throws {TypeError} "Wrong number of arguments" with fewer than two
- *   arguments; else "Expected first argument to be string" when `first` is
- *   not a primitive string (a `String` object, a number or `null` fails);
- *   else "Expected second argument to be string". Nothing else happens then.
+ * @throws {TypeError} tested in this order: "Wrong number of arguments" with
+ *   fewer than two arguments; else "Expected first argument to be string"
+ *   when `first` is not a primitive string; else "Expected second argument
+ *   to be string". Only primitive strings pass (a `String` object, a number
+ *   or `null` fails). Nothing else happens then.
  */
 export function runElevated(first: string, second: string): void;
 
 /**
- * Whether the application may capture the screen, asked afresh on each call.
+ * Whether the application may capture the screen, asked afresh on each call
+ * (nothing is cached). Only in a Linux Wayland session does it ask anything
+ * that can wait (the compositor and the session bus), and it returns within
+ * 500 ms whatever they do.
  *
  * - macOS before 10.15: true, without looking at any window.
  * - macOS 11 and later: `CGPreflightScreenCaptureAccess()`, which never
@@ -41,9 +47,10 @@ export function runElevated(first: string, second: string): void;
  *   `zwlr_screencopy_manager_v1`, or `ext_image_copy_capture_manager_v1` with
  *   `ext_output_image_capture_source_manager_v1`, to a new client (sway does, to every client; GNOME Shell and KWin do not), or
  *   else when the desktop portal's permission store holds exactly `["yes"]`
- *   for screenshots by the app id `""` (an unsandboxed process the portal
- *   names no other way) and the portal's Screenshot interface has version 2
- *   or later, so that xdg-desktop-portal 1.15 and later take a
+ *   for screenshots by the app id the portal gives this process (read from
+ *   its systemd unit, as the portal reads it for an unsandboxed process: `""`
+ *   for one started from a terminal or a script) and the portal's Screenshot
+ *   interface has version 2 or later, so that xdg-desktop-portal 1.15 and later take a
  *   non-interactive screenshot without a dialog. With `WAYLAND_SOCKET` set the
  *   compositor is not asked: that connection is the toolkit's. False
  *   otherwise, and when the compositor or the session bus has not answered
@@ -70,7 +77,7 @@ export interface ScreenCaptureStatus {
    * reached: …", "… did not answer within 500 ms", "the compositor is not
    * asked: WAYLAND_SOCKET …"), and when that gave no, after "; ", what the
    * permission store and the portal answered ("the permission store holds
-   * "ask" for screenshots by unsandboxed apps (app id "")", "the permission
+   * "ask" for screenshots by this app (app id "")", "the permission
    * store gives no screenshot entry: …", "…, and the portal's Screenshot
    * interface has version 1, below 2, …", "the desktop portal cannot be
    * asked: …"). macOS: the window list ("on-screen window 3 of 7 has no name:

@@ -6,7 +6,8 @@ export interface KeyboardLanguage {
    * The source's position in the platform's whole list of enabled input
    * sources, as decimal text ("0", "3", "12"). Keys need not be consecutive
    * or start at "0", and keep their meaning only while the set of enabled
-   * sources stays the same. On Linux the key is the XKB group index.
+   * sources stays the same. On Linux, in an X11 session the key is the XKB
+   * group index; on a Wayland desktop the position in the desktop's own list.
    */
   key: string;
   /** The source's localized display name ("English (US)", "German"). */
@@ -39,13 +40,14 @@ export function listKeyboardLanguages(): KeyboardLanguage[];
  *
  * @throws {TypeError} "Wrong number of arguments" when called without an
  *   argument; "Expected first argument to be string" when `key` is not a
- *   primitive string (numbers and String objects are refused too).
+ *   primitive string (a number, a `String` object, `null`).
  */
 export function setKeyboardLanguage(key: string): void;
 
 /**
  * Watches the keyboard input sources. `callback` receives what
- * `listKeyboardLanguages()` gives: once soon after the watch starts, then
+ * `listKeyboardLanguages()` gives: once soon after the watch starts (never
+ * from inside the call), then
  * each time the current source or the set of sources changes (a
  * `setKeyboardLanguage` call, the user's shortcut, another program locking
  * a group, `setxkbmap` changing the layouts). A list equal to the one this
@@ -53,18 +55,23 @@ export function setKeyboardLanguage(key: string): void;
  * list as it was (a layout reloaded as it stood) calls nothing.
  *
  * Each call starts a watcher of its own; every watcher gets an array of its
- * own. The returned `stop` ends this watcher: no `callback` follows it, also
- * when it is called from inside `callback`; calling it again does nothing.
+ * own. Watchers share one watch of the platform, which runs from the first
+ * start to the last stop; a watcher started later gets the current list
+ * first, whatever the others were last told. The returned `stop` ends this
+ * watcher: no `callback` follows it, also when it is called from inside a
+ * callback (its own or another watcher's); calling it again does nothing.
  *
  * A running watcher keeps the process alive, as `fs.watch` does; once every
- * watcher is stopped the process may exit. The end of the environment (the
- * process exiting, the worker that loaded the module ending) ends every
- * watcher. A watcher that waits costs nothing: no timer runs and nothing is
- * polled.
+ * watcher is stopped the process may exit. `process.exit()` with watchers
+ * running is fine. The end of the environment (the process exiting, the
+ * worker that loaded the module ending) ends every watcher. A watcher that
+ * waits costs nothing: no timer runs and nothing is polled, but while it
+ * connects or subscribes again (below) and in plain Node on macOS.
  *
  * `callback` runs on the JavaScript thread from the event loop. When it
  * throws, the error goes to `process.on('uncaughtException')` (without a
- * handler the process ends, as for any callback), and the watcher goes on.
+ * handler the process ends, as for any callback), the other watchers are
+ * still told, and the watcher goes on.
  *
  * Linux, Wayland desktop: the watch subscribes to the desktop's notices on a
  * socket connection of its own (sway's input events, Hyprland's event
@@ -93,7 +100,7 @@ export function setKeyboardLanguage(key: string): void;
  * @returns The function that stops this watcher.
  * @throws {TypeError} "Wrong number of arguments" when called without an
  *   argument; "Expected first argument to be function" when `callback` is
- *   not a function.
+ *   not a function. Further arguments are ignored.
  * @throws {Error} "Could not watch the keyboard input sources: …" with
  *   libuv's text when the event loop refuses the handle the watchers share.
  */
@@ -118,8 +125,11 @@ export interface KeyboardLanguageProvider {
   canSelect: boolean;
   /**
    * What is missing for a listing or a selection, in words a support
-   * engineer can act on ("sway: no answer on /run/user/1000/sway-ipc.1000.123.sock
-   * within 500 ms"); empty when nothing is.
+   * engineer can act on ("no display: DISPLAY is not set", "sway: no answer
+   * on /run/user/1000/sway-ipc.1000.123.sock within 500 ms", "hyprland:
+   * cannot connect to …/.socket.sock: Connection refused", or for "none" the
+   * session's variables and the desktops the module asks); empty when
+   * nothing is.
    */
   reason: string;
 }
@@ -128,7 +138,8 @@ export interface KeyboardLanguageProvider {
  * Who answers for the keyboard input sources, decided as each call decides
  * it, and whether a selection can take effect. Asks the provider as a
  * listing does, within the same 500 ms bound. Never throws; arguments are
- * ignored. macOS: canSelect is false off the main thread, where Text Input
- * Sources may not be called.
+ * ignored. macOS: `{ provider: 'macos', canSelect: true, reason: '' }` on the
+ * main thread; off it (a worker) canSelect is false, the reason names the
+ * main-thread rule, and no Text Input Sources function is called.
  */
 export function keyboardLanguageProvider(): KeyboardLanguageProvider;

@@ -13,13 +13,20 @@ export interface UserDefaults {
 }
 
 /**
- * Reads the profile afresh from the store. The four required keys are
- * all-or-nothing: when any of them is missing, all five properties are empty.
+ * Reads the profile afresh from the store. The four required keys (code,
+ * e-mail, first name, last name) are all-or-nothing: when any of them is
+ * missing, all five properties are empty, and the region is then not even
+ * read. The region alone is optional, empty when absent. A key that holds an
+ * empty text counts as present.
  * Never throws; arguments are ignored.
  */
 export function getUserDefaults(): UserDefaults;
 
-/** Removes the five profile keys from the store. Never throws; arguments are ignored. */
+/**
+ * Removes the five profile keys from the store, in the order
+ * "WVStudentCode", "WVEmailAddress", "WVFirstName", "WVLastName", "WVRegion".
+ * Never throws; arguments are ignored.
+ */
 declare function deleteProfile(): void;
 export { deleteProfile as delete };
 
@@ -37,18 +44,19 @@ export interface UserDefaultsStatus {
    */
   keys: { code: boolean; email: boolean; firstname: boolean; lastname: boolean; region: boolean };
   /**
-   * Why getUserDefaults() gives five empty texts; empty when stored. Linux:
+   * Why getUserDefaults() gives five empty texts; "" when stored. Linux:
    * "no store: neither XDG_CONFIG_HOME nor HOME names a folder", "no profile
    * stored: <folder> does not exist", "no profile stored: <folder> has no
    * WVLastName (all four of WVStudentCode, WVEmailAddress, WVFirstName,
-   * WVLastName are needed)". macOS: the same words for the user defaults.
+   * WVLastName are needed)", naming every missing key (the module's README
+   * lists every reason). macOS: the same words for the user defaults.
    */
   reason: string;
 }
 
 /**
  * Looks each of the five keys up afresh, as getUserDefaults() reads them,
- * and says why the profile is empty when it is. Never throws; arguments are
- * ignored.
+ * and says why the profile is empty when it is. It reads the store and
+ * changes nothing. Never throws; arguments are ignored.
  */
 export function userDefaultsStatus(): UserDefaultsStatus;
