@@ -11,6 +11,7 @@ const {
   examDrive,
   readDrivesAsync,
   runScriptedChild: runChild,
+  assertPassEndedDuringExit,
 } = require('./fixtures/scripted');
 
 const { spawnSync } = require('node:child_process');
@@ -164,8 +165,7 @@ test('a throwing callback with no handler ends the process as an uncaught except
 
 test('a process that calls readDrives once prints the array and exits by itself', () => {
   const child = runChild(`
-    addon.scripted.load({ volumes: [{ path: '/Volumes/EXAM', attributes: { freeSize: 1 },
-      name: { value: 'EXAM' }, removable: { value: false }, readonly: { value: false } }] });
+    addon.scripted.load({ volumes: [volume('/Volumes/EXAM')] });
     addon.readDrives((drives) => console.log(drives.map((d) => d.path).join()));
   `);
   assert.equal(child.signal, null, 'the process had to be killed');
@@ -175,9 +175,7 @@ test('a process that calls readDrives once prints the array and exits by itself'
 
 test('a request in progress keeps the process alive until its delivery', () => {
   const child = runChild(`
-    addon.scripted.load({ volumes: [{ path: '/Volumes/SLOW',
-      attributes: { freeSize: 1, delayMs: 300 },
-      name: { value: 'SLOW' }, removable: { value: false }, readonly: { value: false } }] });
+    addon.scripted.load({ volumes: [volume('/Volumes/SLOW', { attributes: { freeSize: 1, delayMs: 300 }, name: { value: 'SLOW' } })] });
     addon.readDrives((drives) => console.log('delivered', drives.length));
   `);
   assert.equal(child.status, 0, child.stderr);
@@ -188,17 +186,11 @@ test('process.exit() while a pass is running does not crash', () => {
   // The held pass runs its appends and its send while exit() destroys the
   // module's static objects.
   const child = runChild(`
-    addon.scripted.load({ volumes: [{ path: '/Volumes/EXAM', attributes: { freeSize: 1 },
-      name: { value: 'EXAM' }, removable: { value: false }, readonly: { value: false } }],
-      holdUntilExit: true });
+    addon.scripted.load({ volumes: [volume('/Volumes/EXAM')], holdUntilExit: true });
     addon.readDrives(() => console.log('delivered'));
-    // Once the pass is held: its thread may start later than exit() runs.
-    const exitWhenHeld = () => (addon.scripted.calls().includes('list') ? process.exit(7) : setImmediate(exitWhenHeld));
-    setImmediate(exitWhenHeld);
+    exitWhenPassHeld(7);
   `);
-  assert.equal(child.signal, null, child.stderr);
-  assert.equal(child.status, 7, child.stderr);
-  assert.equal(child.stdout, 'pass ended during exit\n');
+  assertPassEndedDuringExit(child, 7);
 });
 
 // The passes' thread is kept from one pass to the next, and ends with the

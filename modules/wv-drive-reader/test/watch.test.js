@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const { once } = require('node:events');
 const { test, childEnv, waitUntil } = require('wv-native-frame/testing');
-const { moduleDir, scriptedAddon, volume, drive, readDrivesAsync, runScriptedChild } = require('./fixtures/scripted');
+const { moduleDir, scriptedAddon, volume, drive, readDrivesAsync, runScriptedChild: runChild, assertPassEndedDuringExit } = require('./fixtures/scripted');
 
 const addon = scriptedAddon();
 const { scripted } = addon;
@@ -181,13 +181,6 @@ test('a pass whose thread cannot start gives the error record readDrives gives; 
   watch.stop();
 });
 
-// A script against the scripted build in a process of its own. The timeout
-// only stops a process that never ends.
-const VOLUME_IN_CHILD =
-  `const volume = (path, extra = {}) => ({ path, attributes: { freeSize: 1 }, name: { value: 'EXAM' },\n` +
-  `  removable: { value: false }, readonly: { value: false }, ...extra });\n`;
-const runChild = (source, { timeout } = {}) => runScriptedChild(source, { prelude: VOLUME_IN_CHILD, timeout });
-
 test('a throwing callback reaches uncaughtException; it and the other watchers go on', () => {
   const child = runChild(`
     addon.scripted.load({ volumes: [volume('/Volumes/A')] });
@@ -228,13 +221,9 @@ test('process.exit() with watchers running and a pass held does not crash', () =
     addon.scripted.load({ volumes: [volume('/Volumes/A')], holdUntilExit: true });
     addon.watchDrives(() => console.log('delivered'));
     addon.watchDrives(() => console.log('delivered'));
-    // Once the pass is held: its thread may start later than exit() runs.
-    const exitWhenHeld = () => (addon.scripted.calls().includes('list') ? process.exit(7) : setImmediate(exitWhenHeld));
-    setImmediate(exitWhenHeld);
+    exitWhenPassHeld(7);
   `);
-  assert.equal(child.signal, null, child.stderr);
-  assert.equal(child.status, 7, child.stderr);
-  assert.equal(child.stdout, 'pass ended during exit\n');
+  assertPassEndedDuringExit(child, 7);
 });
 
 test('a worker whose environment ends with watchers running: every watcher ends, and the process exits', LIMIT, async (t) => {
