@@ -11,6 +11,7 @@ const {
   examDrive,
   readDrivesAsync,
   runScriptedChild: runChild,
+  assertRanToItsEnd,
   assertPassEndedDuringExit,
 } = require('./fixtures/scripted');
 
@@ -150,8 +151,7 @@ test('a throwing callback reaches uncaughtException and the next request is deli
     });
     addon.readDrives(() => { throw new Error('boom'); });
   `);
-  assert.equal(child.status, 0, child.stderr);
-  assert.equal(child.stdout, 'caught boom\nnext []\n');
+  assertRanToItsEnd(child, 'caught boom\nnext []\n');
 });
 
 test('a throwing callback with no handler ends the process as an uncaught exception', () => {
@@ -168,9 +168,7 @@ test('a process that calls readDrives once prints the array and exits by itself'
     addon.scripted.load({ volumes: [volume('/Volumes/EXAM')] });
     addon.readDrives((drives) => console.log(drives.map((d) => d.path).join()));
   `);
-  assert.equal(child.signal, null, 'the process had to be killed');
-  assert.equal(child.status, 0, child.stderr);
-  assert.equal(child.stdout, '/Volumes/EXAM\n');
+  assertRanToItsEnd(child, '/Volumes/EXAM\n');
 });
 
 test('a request in progress keeps the process alive until its delivery', () => {
@@ -178,8 +176,7 @@ test('a request in progress keeps the process alive until its delivery', () => {
     addon.scripted.load({ volumes: [volume('/Volumes/SLOW', { attributes: { freeSize: 1, delayMs: 300 }, name: { value: 'SLOW' } })] });
     addon.readDrives((drives) => console.log('delivered', drives.length));
   `);
-  assert.equal(child.status, 0, child.stderr);
-  assert.equal(child.stdout, 'delivered 1\n');
+  assertRanToItsEnd(child, 'delivered 1\n');
 });
 
 test('process.exit() while a pass is running does not crash', () => {

@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const { once } = require('node:events');
 const { test, childEnv, waitUntil } = require('wv-native-frame/testing');
-const { moduleDir, scriptedAddon, volume, drive, readDrivesAsync, runScriptedChild: runChild, assertPassEndedDuringExit } = require('./fixtures/scripted');
+const { moduleDir, scriptedAddon, volume, drive, readDrivesAsync, runScriptedChild: runChild, assertRanToItsEnd, assertPassEndedDuringExit } = require('./fixtures/scripted');
 
 const addon = scriptedAddon();
 const { scripted } = addon;
@@ -200,8 +200,7 @@ test('a throwing callback reaches uncaughtException; it and the other watchers g
       if (calls === 2) stopOther();
     });
   `);
-  assert.equal(child.status, 0, child.stderr);
-  assert.equal(child.stdout, 'listing /Volumes/A\ncaught boom\nother /Volumes/A\nlisting /Volumes/B\nother /Volumes/B\n');
+  assertRanToItsEnd(child, 'listing /Volumes/A\ncaught boom\nother /Volumes/A\nlisting /Volumes/B\nother /Volumes/B\n');
 });
 
 test('a running watcher keeps the process alive; once stopped, the process exits by itself', () => {
@@ -211,9 +210,7 @@ test('a running watcher keeps the process alive; once stopped, the process exits
     // Nothing else keeps the loop going: the timer is unreferenced.
     setTimeout(() => { console.log('alive'); stop(); }, 500).unref();
   `);
-  assert.equal(child.signal, null, 'the process had to be killed');
-  assert.equal(child.status, 0, child.stderr);
-  assert.equal(child.stdout, 'alive\n');
+  assertRanToItsEnd(child, 'alive\n');
 });
 
 test('process.exit() with watchers running and a pass held does not crash', () => {
