@@ -12,7 +12,7 @@ const {
   readDrivesAsync,
   runScriptedChild: runChild,
   assertRanToItsEnd,
-  assertPassEndedDuringExit,
+  assertExitDuringHeldPass,
 } = require('./fixtures/scripted');
 
 const { spawnSync } = require('node:child_process');
@@ -180,14 +180,7 @@ test('a request in progress keeps the process alive until its delivery', () => {
 });
 
 test('process.exit() while a pass is running does not crash', () => {
-  // The held pass runs its appends and its send while exit() destroys the
-  // module's static objects.
-  const child = runChild(`
-    addon.scripted.load({ volumes: [volume('/Volumes/EXAM')], holdUntilExit: true });
-    addon.readDrives(() => console.log('delivered'));
-    exitWhenPassHeld(7);
-  `);
-  assertPassEndedDuringExit(child, 7);
+  assertExitDuringHeldPass("addon.readDrives(() => console.log('delivered'));");
 });
 
 // The passes' thread is kept from one pass to the next, and ends with the

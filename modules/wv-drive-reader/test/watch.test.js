@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const { once } = require('node:events');
 const { test, childEnv, waitUntil } = require('wv-native-frame/testing');
-const { moduleDir, scriptedAddon, volume, drive, readDrivesAsync, runScriptedChild: runChild, assertRanToItsEnd, assertPassEndedDuringExit } = require('./fixtures/scripted');
+const { moduleDir, scriptedAddon, volume, drive, readDrivesAsync, runScriptedChild: runChild, assertRanToItsEnd, assertExitDuringHeldPass } = require('./fixtures/scripted');
 
 const addon = scriptedAddon();
 const { scripted } = addon;
@@ -214,13 +214,7 @@ test('a running watcher keeps the process alive; once stopped, the process exits
 });
 
 test('process.exit() with watchers running and a pass held does not crash', () => {
-  const child = runChild(`
-    addon.scripted.load({ volumes: [volume('/Volumes/A')], holdUntilExit: true });
-    addon.watchDrives(() => console.log('delivered'));
-    addon.watchDrives(() => console.log('delivered'));
-    exitWhenPassHeld(7);
-  `);
-  assertPassEndedDuringExit(child, 7);
+  assertExitDuringHeldPass("addon.watchDrives(() => console.log('delivered')); addon.watchDrives(() => console.log('delivered'));");
 });
 
 test('a worker whose environment ends with watchers running: every watcher ends, and the process exits', LIMIT, async (t) => {
