@@ -10,6 +10,7 @@ const {
   drive,
   examDrive,
   readDrivesAsync,
+  CALLBACK_ARGUMENT_CASES,
   runScriptedChild: runChild,
   assertRanToItsEnd,
   assertExitDuringHeldPass,
@@ -23,20 +24,7 @@ const moduleDir = path.join(__dirname, '..');
 const addon = scriptedAddon();
 const { scripted } = addon;
 
-const argumentCases = [
-  { name: 'no argument', args: [], message: 'Wrong number of arguments' },
-  { name: 'a string', args: ['cb'], message: 'Expected first argument to be function' },
-  { name: 'a number', args: [5], message: 'Expected first argument to be function' },
-  { name: 'null', args: [null], message: 'Expected first argument to be function' },
-  { name: 'undefined', args: [undefined], message: 'Expected first argument to be function' },
-  {
-    name: 'a non-function before a function',
-    args: [{}, () => {}],
-    message: 'Expected first argument to be function',
-  },
-];
-
-for (const { name, args, message } of argumentCases) {
+for (const { name, args, message } of CALLBACK_ARGUMENT_CASES) {
   test(`readDrives with ${name} raises "${message}" and starts nothing`, async () => {
     scripted.load({ volumes: [volume()] });
     assert.throws(() => addon.readDrives(...args), { name: 'TypeError', message });

@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const { once } = require('node:events');
 const { test, childEnv, waitUntil } = require('wv-native-frame/testing');
-const { moduleDir, scriptedAddon, volume, drive, readDrivesAsync, runScriptedChild: runChild, assertRanToItsEnd, assertExitDuringHeldPass } = require('./fixtures/scripted');
+const { moduleDir, scriptedAddon, volume, drive, readDrivesAsync, CALLBACK_ARGUMENT_CASES, runScriptedChild: runChild, assertRanToItsEnd, assertExitDuringHeldPass } = require('./fixtures/scripted');
 
 const addon = scriptedAddon();
 const { scripted } = addon;
@@ -47,17 +47,7 @@ function watcher(t) {
   };
 }
 
-const argumentCases = [
-  { name: 'no argument', args: [], message: 'Wrong number of arguments' },
-  { name: 'a string', args: ['cb'], message: 'Expected first argument to be function' },
-  { name: 'a number', args: [5], message: 'Expected first argument to be function' },
-  { name: 'null', args: [null], message: 'Expected first argument to be function' },
-  { name: 'undefined', args: [undefined], message: 'Expected first argument to be function' },
-  { name: 'an object whose toString throws', args: [{ toString() { throw new Error('toString'); } }], message: 'Expected first argument to be function' },
-  { name: 'a non-function before a function', args: [{}, () => {}], message: 'Expected first argument to be function' },
-];
-
-for (const { name, args, message } of argumentCases) {
+for (const { name, args, message } of CALLBACK_ARGUMENT_CASES) {
   test(`watchDrives with ${name} raises "${message}" and watches nothing`, () => {
     serve(['EXAM']);
     assert.throws(() => addon.watchDrives(...args), { name: 'TypeError', message });
