@@ -271,6 +271,12 @@ function setLayouts(display, layouts) {
   return result.status === 0 ? null : `setxkbmap -layout ${layouts}: ${result.stderr}`;
 }
 
+// setLayouts in a test: a failure fails it with setxkbmap's words.
+function useLayouts(display, layouts) {
+  const assert = require('node:assert/strict');
+  assert.equal(setLayouts(display, layouts), null);
+}
+
 // The command and arguments that run `command` so that it ends with this
 // process, also when this one dies first (by a signal, or stopped by the
 // test runner): setpriv --pdeathsig, which execs it, so that the child's PID
@@ -372,4 +378,5 @@ module.exports = {
   stopXvfb,
   stopAllXvfb,
   setLayouts,
+  useLayouts,
 };

@@ -18,9 +18,7 @@ void readDrivesInTurn(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::HandleScope scope(isolate);
   if (!wv::CheckArguments(info, 1, {wv::Expect::kFunction})) return;
   if (reader::ReadDrivesInTurn(isolate, info)) return;
-  isolate->ThrowException(v8::Exception::Error(
-      Nan::New("Could not set up the delivery of the drive listing on this event loop")
-          .ToLocalChecked()));
+  wv::ThrowError(isolate, "Could not set up the delivery of the drive listing on this event loop");
 }
 
 void WatchDrivesExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -52,13 +50,14 @@ void DriveListingStatusExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 void Initialize(v8::Local<v8::Object> exports) {
-  wv::KeepLoadedUntilExit();
-  wv::InstallMethods(exports, {{"readDrives", readDrives},
-                               {"watchDrives", WatchDrivesExport},
-                               {"driveListingStatus", DriveListingStatusExport}});
-  // promises.js takes its requests through it.
-  wv::InstallHiddenMethod(exports, {"readDrivesInTurn", readDrivesInTurn});
-  wv::InstallScriptedExports(exports);
+  wv::InstallModule(exports,
+                    {
+                        {"readDrives", readDrives},
+                        {"watchDrives", WatchDrivesExport},
+                        {"driveListingStatus", DriveListingStatusExport},
+                    },
+                    // promises.js takes its requests through it.
+                    {{"readDrivesInTurn", readDrivesInTurn}});
 }
 
 }  // namespace bindings

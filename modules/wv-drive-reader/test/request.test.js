@@ -10,7 +10,10 @@ const {
   drive,
   examDrive,
   readDrivesAsync,
+  CALLBACK_ARGUMENT_CASES,
   runScriptedChild: runChild,
+  assertRanToItsEnd,
+  assertExitDuringHeldPass,
 } = require('./fixtures/scripted');
 
 const { spawnSync } = require('node:child_process');
@@ -21,20 +24,7 @@ const moduleDir = path.join(__dirname, '..');
 const addon = scriptedAddon();
 const { scripted } = addon;
 
-const argumentCases = [
-  { name: 'no argument', args: [], message: 'Wrong number of arguments' },
-  { name: 'a string', args: ['cb'], message: 'Expected first argument to be function' },
-  { name: 'a number', args: [5], message: 'Expected first argument to be function' },
-  { name: 'null', args: [null], message: 'Expected first argument to be function' },
-  { name: 'undefined', args: [undefined], message: 'Expected first argument to be function' },
-  {
-    name: 'a non-function before a function',
-    args: [{}, () => {}],
-    message: 'Expected first argument to be function',
-  },
-];
-
-for (const { name, args, message } of argumentCases) {
+for (const { name, args, message } of CALLBACK_ARGUMENT_CASES) {
   test(`readDrives with ${name} raises "${message}" and starts nothing`, async () => {
     scripted.load({ volumes: [volume()] });
     assert.throws(() => addon.readDrives(...args), { name: 'TypeError', message });
@@ -149,8 +139,7 @@ test('a throwing callback reaches uncaughtException and the next request is deli
     });
     addon.readDrives(() => { throw new Error('boom'); });
   `);
-  assert.equal(child.status, 0, child.stderr);
-  assert.equal(child.stdout, 'caught boom\nnext []\n');
+  assertRanToItsEnd(child, 'caught boom\nnext []\n');
 });
 
 test('a throwing callback with no handler ends the process as an uncaught exception', () => {
@@ -164,41 +153,22 @@ test('a throwing callback with no handler ends the process as an uncaught except
 
 test('a process that calls readDrives once prints the array and exits by itself', () => {
   const child = runChild(`
-    addon.scripted.load({ volumes: [{ path: '/Volumes/EXAM', attributes: { freeSize: 1 },
-      name: { value: 'EXAM' }, removable: { value: false }, readonly: { value: false } }] });
+    addon.scripted.load({ volumes: [volume('/Volumes/EXAM')] });
     addon.readDrives((drives) => console.log(drives.map((d) => d.path).join()));
   `);
-  assert.equal(child.signal, null, 'the process had to be killed');
-  assert.equal(child.status, 0, child.stderr);
-  assert.equal(child.stdout, '/Volumes/EXAM\n');
+  assertRanToItsEnd(child, '/Volumes/EXAM\n');
 });
 
 test('a request in progress keeps the process alive until its delivery', () => {
   const child = runChild(`
-    addon.scripted.load({ volumes: [{ path: '/Volumes/SLOW',
-      attributes: { freeSize: 1, delayMs: 300 },
-      name: { value: 'SLOW' }, removable: { value: false }, readonly: { value: false } }] });
+    addon.scripted.load({ volumes: [volume('/Volumes/SLOW', { attributes: { freeSize: 1, delayMs: 300 }, name: { value: 'SLOW' } })] });
     addon.readDrives((drives) => console.log('delivered', drives.length));
   `);
-  assert.equal(child.status, 0, child.stderr);
-  assert.equal(child.stdout, 'delivered 1\n');
+  assertRanToItsEnd(child, 'delivered 1\n');
 });
 
 test('process.exit() while a pass is running does not crash', () => {
-  // The held pass runs its appends and its send while exit() destroys the
-  // module's static objects.
-  const child = runChild(`
-    addon.scripted.load({ volumes: [{ path: '/Volumes/EXAM', attributes: { freeSize: 1 },
-      name: { value: 'EXAM' }, removable: { value: false }, readonly: { value: false } }],
-      holdUntilExit: true });
-    addon.readDrives(() => console.log('delivered'));
-    // Once the pass is held: its thread may start later than exit() runs.
-    const exitWhenHeld = () => (addon.scripted.calls().includes('list') ? process.exit(7) : setImmediate(exitWhenHeld));
-    setImmediate(exitWhenHeld);
-  `);
-  assert.equal(child.signal, null, child.stderr);
-  assert.equal(child.status, 7, child.stderr);
-  assert.equal(child.stdout, 'pass ended during exit\n');
+  assertExitDuringHeldPass("addon.readDrives(() => console.log('delivered'));");
 });
 
 // The passes' thread is kept from one pass to the next, and ends with the

@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const { once } = require('node:events');
 const { test, childEnv, waitUntil } = require('wv-native-frame/testing');
-const { moduleDir, scriptedAddon, volume, drive, readDrivesAsync, runScriptedChild } = require('./fixtures/scripted');
+const { moduleDir, scriptedAddon, volume, drive, readDrivesAsync, CALLBACK_ARGUMENT_CASES, runScriptedChild: runChild, assertRanToItsEnd, assertExitDuringHeldPass } = require('./fixtures/scripted');
 
 const addon = scriptedAddon();
 const { scripted } = addon;
@@ -47,17 +47,7 @@ function watcher(t) {
   };
 }
 
-const argumentCases = [
-  { name: 'no argument', args: [], message: 'Wrong number of arguments' },
-  { name: 'a string', args: ['cb'], message: 'Expected first argument to be function' },
-  { name: 'a number', args: [5], message: 'Expected first argument to be function' },
-  { name: 'null', args: [null], message: 'Expected first argument to be function' },
-  { name: 'undefined', args: [undefined], message: 'Expected first argument to be function' },
-  { name: 'an object whose toString throws', args: [{ toString() { throw new Error('toString'); } }], message: 'Expected first argument to be function' },
-  { name: 'a non-function before a function', args: [{}, () => {}], message: 'Expected first argument to be function' },
-];
-
-for (const { name, args, message } of argumentCases) {
+for (const { name, args, message } of CALLBACK_ARGUMENT_CASES) {
   test(`watchDrives with ${name} raises "${message}" and watches nothing`, () => {
     serve(['EXAM']);
     assert.throws(() => addon.watchDrives(...args), { name: 'TypeError', message });
@@ -181,13 +171,6 @@ test('a pass whose thread cannot start gives the error record readDrives gives; 
   watch.stop();
 });
 
-// A script against the scripted build in a process of its own. The timeout
-// only stops a process that never ends.
-const VOLUME_IN_CHILD =
-  `const volume = (path, extra = {}) => ({ path, attributes: { freeSize: 1 }, name: { value: 'EXAM' },\n` +
-  `  removable: { value: false }, readonly: { value: false }, ...extra });\n`;
-const runChild = (source, { timeout } = {}) => runScriptedChild(source, { prelude: VOLUME_IN_CHILD, timeout });
-
 test('a throwing callback reaches uncaughtException; it and the other watchers go on', () => {
   const child = runChild(`
     addon.scripted.load({ volumes: [volume('/Volumes/A')] });
@@ -207,8 +190,7 @@ test('a throwing callback reaches uncaughtException; it and the other watchers g
       if (calls === 2) stopOther();
     });
   `);
-  assert.equal(child.status, 0, child.stderr);
-  assert.equal(child.stdout, 'listing /Volumes/A\ncaught boom\nother /Volumes/A\nlisting /Volumes/B\nother /Volumes/B\n');
+  assertRanToItsEnd(child, 'listing /Volumes/A\ncaught boom\nother /Volumes/A\nlisting /Volumes/B\nother /Volumes/B\n');
 });
 
 test('a running watcher keeps the process alive; once stopped, the process exits by itself', () => {
@@ -218,23 +200,11 @@ test('a running watcher keeps the process alive; once stopped, the process exits
     // Nothing else keeps the loop going: the timer is unreferenced.
     setTimeout(() => { console.log('alive'); stop(); }, 500).unref();
   `);
-  assert.equal(child.signal, null, 'the process had to be killed');
-  assert.equal(child.status, 0, child.stderr);
-  assert.equal(child.stdout, 'alive\n');
+  assertRanToItsEnd(child, 'alive\n');
 });
 
 test('process.exit() with watchers running and a pass held does not crash', () => {
-  const child = runChild(`
-    addon.scripted.load({ volumes: [volume('/Volumes/A')], holdUntilExit: true });
-    addon.watchDrives(() => console.log('delivered'));
-    addon.watchDrives(() => console.log('delivered'));
-    // Once the pass is held: its thread may start later than exit() runs.
-    const exitWhenHeld = () => (addon.scripted.calls().includes('list') ? process.exit(7) : setImmediate(exitWhenHeld));
-    setImmediate(exitWhenHeld);
-  `);
-  assert.equal(child.signal, null, child.stderr);
-  assert.equal(child.status, 7, child.stderr);
-  assert.equal(child.stdout, 'pass ended during exit\n');
+  assertExitDuringHeldPass("addon.watchDrives(() => console.log('delivered')); addon.watchDrives(() => console.log('delivered'));");
 });
 
 test('a worker whose environment ends with watchers running: every watcher ends, and the process exits', LIMIT, async (t) => {

@@ -36,14 +36,12 @@ void ScreenCaptureStatusExport(const v8::FunctionCallbackInfo<v8::Value>& info) 
 }
 
 void Initialize(v8::Local<v8::Object> exports) {
-  wv::KeepLoadedUntilExit();
-  wv::InstallMethods(exports, {
-                                  {"isElevated", IsElevatedExport},
-                                  {"runElevated", RunElevatedExport},
-                                  {"isScreenCaptureAllowed", IsScreenCaptureAllowedExport},
-                                  {"screenCaptureStatus", ScreenCaptureStatusExport},
-                              });
-  wv::InstallScriptedExports(exports);
+  wv::InstallModule(exports, {
+                                 {"isElevated", IsElevatedExport},
+                                 {"runElevated", RunElevatedExport},
+                                 {"isScreenCaptureAllowed", IsScreenCaptureAllowedExport},
+                                 {"screenCaptureStatus", ScreenCaptureStatusExport},
+                             });
 }
 
 }  // namespace bindings

@@ -35,14 +35,12 @@ void KeyboardLanguageProviderExport(const v8::FunctionCallbackInfo<v8::Value>& i
 }
 
 void Initialize(v8::Local<v8::Object> exports) {
-  wv::KeepLoadedUntilExit();
-  wv::InstallMethods(exports, {
-                                  {"listKeyboardLanguages", ListKeyboardLanguagesExport},
-                                  {"setKeyboardLanguage", SetKeyboardLanguageExport},
-                                  {"watchKeyboardLanguages", WatchKeyboardLanguagesExport},
-                                  {"keyboardLanguageProvider", KeyboardLanguageProviderExport},
-                              });
-  wv::InstallScriptedExports(exports);
+  wv::InstallModule(exports, {
+                                 {"listKeyboardLanguages", ListKeyboardLanguagesExport},
+                                 {"setKeyboardLanguage", SetKeyboardLanguageExport},
+                                 {"watchKeyboardLanguages", WatchKeyboardLanguagesExport},
+                                 {"keyboardLanguageProvider", KeyboardLanguageProviderExport},
+                             });
 }
 
 }  // namespace bindings

@@ -22,6 +22,8 @@ const {
   startXDisplay,
   call,
   nextNews,
+  whileStopped,
+  goneUnderWatch,
   listedAfterNews,
   asListed,
   toldAfterNews,
@@ -166,21 +168,15 @@ test('a switch the shell makes, and new sources, are told through the subscripti
 
 test('the bus stopped: every call ends with the reason, and all works again once it runs', { ...LIMIT, skip }, async () => {
   const stopped = `gnome: no answer from the session bus at ${session.bus.address} within 500 ms`;
-  process.kill(session.bus.pid, 'SIGSTOP');
-  try {
+  await whileStopped(session.bus.pid, async () => {
     assert.deepEqual(await call(driver, 'list', 'gnome'), { reason: stopped });
     assert.deepEqual(await call(driver, 'watch', 'gnome'), { reason: stopped });
-  } finally {
-    process.kill(session.bus.pid, 'SIGCONT');
-  }
+  });
   assert.deepEqual(await call(driver, 'list', 'gnome'), shellListing());
 });
 
 test('the shell killed under a subscription: told gone, and then missing, with the reason', { ...LIMIT, skip }, async () => {
-  const watch = await call(driver, 'watch', 'gnome');
-  assert.equal(typeof watch, 'number', JSON.stringify(watch));
-  process.kill(shell.pid, 'SIGKILL');
-  assert.equal(await nextNews(driver, watch, 'the shell killed'), 'gone');
+  await goneUnderWatch(driver, 'gnome', () => process.kill(shell.pid, 'SIGKILL'), 'the shell killed');
 
   assert.equal(await call(driver, 'runsSession', 'gnome'), false);
   assert.deepEqual(await call(driver, 'watch', 'gnome'), { reason: `gnome: org.gnome.Shell is not on the session bus at ${session.bus.address}` });

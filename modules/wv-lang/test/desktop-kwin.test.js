@@ -24,6 +24,8 @@ const {
   startXDisplay,
   call,
   nextNews,
+  whileStopped,
+  goneUnderWatch,
   listedAfterNews,
   asListed,
   toldAfterNews,
@@ -153,35 +155,26 @@ test('KWin with one layout: the session is KWin\'s, by its name on the bus or XD
 
 test('KWin stopped, then the bus stopped: every call ends with the reason, and all works again once they run', { ...LIMIT, skip }, async () => {
   const { active } = kwinListing();
-  process.kill(kwin.pid, 'SIGSTOP');
-  try {
+  await whileStopped(kwin.pid, async () => {
     assert.deepEqual(await call(driver, 'list', 'kwin'), { reason: 'kwin: no answer from org.kde.keyboard getLayoutsList within 500 ms' });
     // The layout KWin has: once it runs again it takes the call, which must change nothing.
     assert.deepEqual(await call(driver, 'select', 'kwin', active), { reason: 'kwin: no answer from org.kde.keyboard setLayout within 500 ms' });
     // The bus answers for KWin's name.
     assert.equal(await call(driver, 'runsSession', 'kwin'), true);
-  } finally {
-    process.kill(kwin.pid, 'SIGCONT');
-  }
+  });
 
   const stopped = `kwin: no answer from the session bus at ${session.bus.address} within 500 ms`;
-  process.kill(session.bus.pid, 'SIGSTOP');
-  try {
+  await whileStopped(session.bus.pid, async () => {
     assert.deepEqual(await call(driver, 'list', 'kwin'), { reason: stopped });
     assert.deepEqual(await call(driver, 'select', 'kwin', active), { reason: stopped });
     assert.deepEqual(await call(driver, 'watch', 'kwin'), { reason: stopped });
     assert.equal(await call(driver, 'runsSession', 'kwin'), false);
-  } finally {
-    process.kill(session.bus.pid, 'SIGCONT');
-  }
+  });
   assert.deepEqual(await call(driver, 'list', 'kwin'), kwinListing());
 });
 
 test('KWin killed under a subscription: told gone; then its service is missing, with the reason', { ...LIMIT, skip }, async () => {
-  const watch = await call(driver, 'watch', 'kwin');
-  assert.equal(typeof watch, 'number', JSON.stringify(watch));
-  process.kill(kwin.pid, 'SIGKILL');
-  assert.equal(await nextNews(driver, watch, 'KWin killed'), 'gone');
+  await goneUnderWatch(driver, 'kwin', () => process.kill(kwin.pid, 'SIGKILL'), 'KWin killed');
 
   const listed = await call(driver, 'list', 'kwin');
   assert.match(listed.reason, /^kwin: org\.kde\.keyboard getLayoutsList answered org\.freedesktop\.DBus\.Error\.ServiceUnknown: /);
@@ -192,10 +185,7 @@ test('KWin killed under a subscription: told gone; then its service is missing, 
 test('the session bus ended under a subscription: told gone', { ...LIMIT, skip }, async () => {
   await stop(kwin);
   kwin = await startKWin();
-  const watch = await call(driver, 'watch', 'kwin');
-  assert.equal(typeof watch, 'number', JSON.stringify(watch));
-  await stop(session.bus);
-  assert.equal(await nextNews(driver, watch, 'the bus ended'), 'gone');
+  await goneUnderWatch(driver, 'kwin', () => stop(session.bus), 'the bus ended');
 });
 
 test('the table wrote nothing to the standard streams in all of the above', { ...LIMIT, skip }, () => {

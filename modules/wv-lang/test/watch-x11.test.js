@@ -16,7 +16,7 @@ const { test, childEnv,
   startXvfb,
   stopXvfb,
   stopAllXvfb,
-  setLayouts: setLayoutsOrError, } = require('wv-native-frame/testing');
+  useLayouts, } = require('wv-native-frame/testing');
 
 const { deliveries, settle } = require('./fixtures/deliveries');
 
@@ -25,10 +25,6 @@ const lang = require('..');
 
 const LIMIT = { timeout: 60000 };
 const skip = xvfbMissing();
-
-function setLayouts(display, layouts) {
-  assert.equal(setLayoutsOrError(display, layouts), null);
-}
 
 const listing = (names, active) => names.map((name, key) => ({ active: key === active, key: String(key), name }));
 
@@ -45,7 +41,7 @@ function lockInOtherClient(display, key) {
 async function serverWith(t, layouts) {
   const server = await startXvfb();
   t.after(() => stopXvfb(server));
-  setLayouts(server.display, layouts);
+  useLayouts(server.display, layouts);
   process.env.DISPLAY = server.display;
   return server;
 }
@@ -71,13 +67,13 @@ test('groups locked by another client and by this one, and setxkbmap changing th
 
   // A layout reload arrives as keyboard, map and names notifies, not as a
   // state change.
-  setLayouts(server.display, 'de,fr');
+  useLayouts(server.display, 'de,fr');
   assert.deepEqual(await watcher.next('the layouts changed'), listing(['German', 'French'], 1));
   // Loaded again as they stand, and the group locked again: the list is
   // the same, so the next one told is the change after them.
-  setLayouts(server.display, 'de,fr');
+  useLayouts(server.display, 'de,fr');
   await lockInOtherClient(server.display, '1');
-  setLayouts(server.display, 'de,fr,us');
+  useLayouts(server.display, 'de,fr,us');
   assert.deepEqual(await watcher.next('a third layout'), listing(['German', 'French', 'English (US)'], 1));
   await settle();
   assert.equal(watcher.pending(), 0);
@@ -111,7 +107,7 @@ function unusedHighDisplay() {
 test('the server killed and started again on the same display: [] once, then the new server\'s list', { ...LIMIT, skip }, async (t) => {
   const server = await startXvfb(unusedHighDisplay());
   t.after(() => stopXvfb(server));
-  setLayouts(server.display, 'us,de');
+  useLayouts(server.display, 'us,de');
   process.env.DISPLAY = server.display;
   const watcher = deliveries();
   watchIn(t, watcher.callback);
@@ -123,7 +119,7 @@ test('the server killed and started again on the same display: [] once, then the
   await new Promise((resolve) => setTimeout(resolve, 1500));
   const successor = await startXvfb(server.display);
   t.after(() => stopXvfb(successor));
-  setLayouts(successor.display, 'fr,de');
+  useLayouts(successor.display, 'fr,de');
   // The watch may connect before or after the layouts are set; either way
   // the last list told is the new server's layouts, and [] is not told again.
   let list = await watcher.next('the new server');

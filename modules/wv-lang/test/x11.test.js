@@ -16,7 +16,7 @@ const { test, childEnv,
   startXvfb,
   stopXvfb: stopServer,
   stopAllXvfb,
-  setLayouts: setLayoutsOrError, } = require('wv-native-frame/testing');
+  useLayouts, } = require('wv-native-frame/testing');
 
 const { startFakeXServer, startXkbRewritingProxy } = require('./fixtures/fake-x-server');
 
@@ -27,10 +27,6 @@ const lang = require('..');
 const LIMIT = { timeout: 30000 };
 
 const skipX = xvfbMissing();
-
-function setLayouts(display, layouts) {
-  assert.equal(setLayoutsOrError(display, layouts), null);
-}
 
 function listOn(display) {
   process.env.DISPLAY = display;
@@ -58,7 +54,7 @@ test.after(stopAllXvfb);
 
 test('the groups of us,de,fr: three sources in group order, the locked group active', { ...LIMIT, skip: skipX }, async () => {
   const server = await startXvfb();
-  setLayouts(server.display, 'us,de,fr');
+  useLayouts(server.display, 'us,de,fr');
   assert.deepEqual(listOn(server.display), [
     { active: true, key: '0', name: 'English (US)' },
     { active: false, key: '1', name: 'German' },
@@ -87,7 +83,7 @@ test('the groups of us,de,fr: three sources in group order, the locked group act
 
 test('the group count comes from the server: one layout twice is one group or two, as the server keeps it', { ...LIMIT, skip: skipX }, async () => {
   const server = await startXvfb();
-  setLayouts(server.display, 'us,de,us');
+  useLayouts(server.display, 'us,de,us');
   const listing = listOn(server.display);
   assert.deepEqual(
     listing.map((entry) => entry.name),
@@ -101,14 +97,14 @@ test('the group count comes from the server: one layout twice is one group or tw
     { active: true, key: '2', name: 'English (US)' },
   ]);
 
-  setLayouts(server.display, 'us,us');
+  useLayouts(server.display, 'us,us');
   assert.deepEqual(listOn(server.display), [{ active: true, key: '0', name: 'English (US)' }]);
   await stopServer(server);
 });
 
 test('a server that dies between two calls: an empty listing, then a new server on that display is found', { ...LIMIT, skip: skipX }, async () => {
   const server = await startXvfb();
-  setLayouts(server.display, 'us,de');
+  useLayouts(server.display, 'us,de');
   assert.equal(listOn(server.display).length, 2);
   await stopServer(server);
 
@@ -117,7 +113,7 @@ test('a server that dies between two calls: an empty listing, then a new server 
   assert.deepEqual(listOn(server.display), []);
 
   const successor = await startXvfb(server.display);
-  setLayouts(successor.display, 'fr,de');
+  useLayouts(successor.display, 'fr,de');
   assert.deepEqual(listOn(successor.display), [
     { active: true, key: '0', name: 'French' },
     { active: false, key: '1', name: 'German' },
@@ -127,7 +123,7 @@ test('a server that dies between two calls: an empty listing, then a new server 
 
 test('a stopped server: calls give up instead of hanging, and the module recovers when it resumes', { ...LIMIT, skip: skipX }, async () => {
   const server = await startXvfb();
-  setLayouts(server.display, 'us,de');
+  useLayouts(server.display, 'us,de');
   assert.equal(listOn(server.display).length, 2);
 
   process.kill(server.pid, 'SIGSTOP');
@@ -166,7 +162,7 @@ function timed(call) {
 
 test('a stopped server costs only the first call its wait; later calls return at once until it answers again', { ...LIMIT, skip: skipX }, async () => {
   const server = await startXvfb();
-  setLayouts(server.display, 'us,de');
+  useLayouts(server.display, 'us,de');
   assert.equal(listOn(server.display).length, 2);
 
   process.kill(server.pid, 'SIGSTOP');
@@ -212,7 +208,7 @@ const RESUME = `sleep ${SLOW_MS / 1000}; kill -CONT "$0"`;
 test('a slow server that answers within the bound is still listed, on the kept connection and on a fresh one', { ...LIMIT, skip: skipX }, async (t) => {
   const server = await startXvfb();
   t.after(() => stopServer(server));
-  setLayouts(server.display, 'us,de');
+  useLayouts(server.display, 'us,de');
   assert.equal(listOn(server.display).length, 2);
 
   process.kill(server.pid, 'SIGSTOP');
@@ -243,7 +239,7 @@ const outOfRangeCases = [
 test('a locked group past the last one is the group the server\'s out-of-range rule gives', { ...LIMIT, skip: skipX }, async (t) => {
   const server = await startXvfb();
   t.after(() => stopServer(server));
-  setLayouts(server.display, 'us,de,fr');
+  useLayouts(server.display, 'us,de,fr');
   for (const { rule, groupsWrap, active } of outOfRangeCases) {
     const proxy = await startXkbRewritingProxy(server.display, { lockedGroup: 4, groupsWrap });
     t.after(() => proxy.close());
@@ -286,7 +282,7 @@ test('no usable display: an empty listing, nothing selected, the process lives o
 // mount namespace of the child's own.
 test('without libxcb or libxcb-xkb the module still loads and answers empty', { ...LIMIT, skip: skipX || libraryHidingMissing() }, async () => {
   const server = await startXvfb();
-  setLayouts(server.display, 'us,de');
+  useLayouts(server.display, 'us,de');
   const script = `const lang = require(${JSON.stringify(MODULE_DIR)});
     const listing = lang.listKeyboardLanguages();
     process.stdout.write(JSON.stringify([listing, lang.setKeyboardLanguage('1') ?? null]));`;

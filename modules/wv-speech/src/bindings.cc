@@ -153,8 +153,7 @@ void WhenVoicesInExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::HandleScope scope(isolate);
   if (!wv::CheckArguments(info, 1, {wv::Expect::kFunction})) return;
   if (speech::WhenVoicesIn(info[0].As<v8::Function>())) return;
-  isolate->ThrowException(v8::Exception::Error(v8::String::NewFromUtf8Literal(
-      isolate, "Could not set up the notice of the voices on this event loop")));
+  wv::ThrowError(isolate, "Could not set up the notice of the voices on this event loop");
 }
 
 // Four arguments pass the count test; the fifth then reads as undefined and
@@ -196,20 +195,19 @@ void AudioOutputStatusExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 void Initialize(v8::Local<v8::Object> exports) {
-  wv::KeepLoadedUntilExit();
-  wv::InstallMethods(exports, {
-                                  {"attachLogger", logger::AttachLoggerExport},
-                                  {"init", InitExport},
-                                  {"deInit", DeInitExport},
-                                  {"getVoices", GetVoicesExport},
-                                  {"speak", SpeakExport},
-                                  {"cancel", CancelExport},
-                                  {"isSpeaking", IsSpeakingExport},
-                                  {"audioOutputStatus", AudioOutputStatusExport},
-                              });
-  // promises.js waits for init()'s voices through it.
-  wv::InstallHiddenMethod(exports, {"whenVoicesIn", WhenVoicesInExport});
-  wv::InstallScriptedExports(exports);
+  wv::InstallModule(exports,
+                    {
+                        {"attachLogger", logger::AttachLoggerExport},
+                        {"init", InitExport},
+                        {"deInit", DeInitExport},
+                        {"getVoices", GetVoicesExport},
+                        {"speak", SpeakExport},
+                        {"cancel", CancelExport},
+                        {"isSpeaking", IsSpeakingExport},
+                        {"audioOutputStatus", AudioOutputStatusExport},
+                    },
+                    // promises.js waits for init()'s voices through it.
+                    {{"whenVoicesIn", WhenVoicesInExport}});
 }
 
 }  // namespace bindings

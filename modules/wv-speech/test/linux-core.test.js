@@ -10,6 +10,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const { loadAddon } = require('wv-native-frame');
 const { test, waitUntil, runNodeScript } = require('wv-native-frame/testing');
+const { restartScripted } = require('./lib/scripted-engines');
 
 const linux = process.platform === 'linux';
 const speech = linux ? loadAddon(path.join(__dirname, '..'), 'wv_speech_linux_scripted') : null;
@@ -31,14 +32,9 @@ const TERMINAL = new Set(['end', 'error']);
 const until = (condition, what = 'the engine') =>
   waitUntil(condition, { timeoutMs: 10000, intervalMs: 2, what, seen: () => JSON.stringify({ calls: scripted.calls().slice(-5), logged }) });
 
-// deInit, then wait until the previous engine is gone (its last calls would
-// land in the next record), then a fresh script and init.
+// A fresh engine on script, its log from its start.
 async function restart(script, env = undefined) {
-  speech.deInit();
-  await until(() => scripted.liveEngines() === 0);
-  scripted.load(script);
-  if (env === undefined) delete process.env.WV_SPEECH_ENGINE;
-  else process.env.WV_SPEECH_ENGINE = env;
+  await restartScripted(speech, script, env, { seen: () => JSON.stringify({ calls: scripted.calls().slice(-5), logged }) });
   logged.length = 0;
   speech.init();
 }

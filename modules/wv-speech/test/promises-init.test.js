@@ -11,6 +11,7 @@ const path = require('node:path');
 const { loadAddon } = require('wv-native-frame');
 const { runNodeScript } = require('wv-native-frame/testing');
 const { speechPromises } = require('../lib/speech-promises');
+const { restartScripted } = require('./lib/scripted-engines');
 
 const MODULE = path.join(__dirname, '..');
 const linux = process.platform === 'linux';
@@ -85,14 +86,7 @@ const until = async (condition) => {
   while (!condition()) await new Promise((resolve) => setTimeout(resolve, 2));
 };
 
-// deInit, then wait until the previous engine is gone, then a fresh script.
-async function restart(script, env = undefined) {
-  speech.deInit();
-  await until(() => scripted.liveEngines() === 0);
-  scripted.load(script);
-  if (env === undefined) delete process.env.WV_SPEECH_ENGINE;
-  else process.env.WV_SPEECH_ENGINE = env;
-}
+const restart = (script, env = undefined) => restartScripted(speech, script, env);
 
 const espeak = (engine = {}) => ({ engines: { 'espeak-ng': { voices: VOICES, ...engine } } });
 

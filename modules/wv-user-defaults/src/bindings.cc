@@ -45,13 +45,11 @@ void UserDefaultsStatusExport(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 void Initialize(v8::Local<v8::Object> exports) {
-  wv::KeepLoadedUntilExit();
-  wv::InstallMethods(exports, {
-                                  {"getUserDefaults", GetUserDefaultsExport},
-                                  {"delete", DeleteExport},
-                                  {"userDefaultsStatus", UserDefaultsStatusExport},
-                              });
-  wv::InstallScriptedExports(exports);
+  wv::InstallModule(exports, {
+                                 {"getUserDefaults", GetUserDefaultsExport},
+                                 {"delete", DeleteExport},
+                                 {"userDefaultsStatus", UserDefaultsStatusExport},
+                             });
 }
 
 }  // namespace bindings

@@ -30,56 +30,54 @@ std::optional<std::string> BlkidType(const std::string& fsType) {
 
 // libblkid's low-level probe, asked for one type's label only, so a probe
 // reads that type's superblock and nothing else. Loaded at run time, so that
-// the module loads where util-linux's library is missing, and never closed:
-// a pass may still run while the process exits.
-class Blkid {
- public:
-  Blkid() {
-    library_.Find("blkid_new_probe_from_filename", &newProbeFromFilename_);
-    library_.Find("blkid_probe_set_superblocks_flags", &setSuperblocksFlags_);
-    library_.Find("blkid_probe_filter_superblocks_type", &filterSuperblocksType_);
-    library_.Find("blkid_do_safeprobe", &doSafeprobe_);
-    library_.Find("blkid_probe_lookup_value", &lookupValue_);
-    library_.Find("blkid_free_probe", &freeProbe_);
-    library_.KeepLoaded();
-  }
+// the module loads where util-linux's library is missing.
+using BlkidProbe = struct blkid_struct_probe*;
 
-  std::optional<std::string> ProbeLabel(const std::string& node, const std::string& fsType) const {
-    if (!library_.Usable()) return std::nullopt;
-    // Fails without the right to open the node.
-    Probe probe = newProbeFromFilename_(node.c_str());
-    if (probe == nullptr) return std::nullopt;
-    std::optional<std::string> label;
-    std::optional<std::string> type = BlkidType(fsType);
-    char* types[] = {type ? type->data() : nullptr, nullptr};
-    const char* data = nullptr;
-    if (setSuperblocksFlags_(probe, kLabelOnly) == 0 &&
-        (!type || filterSuperblocksType_(probe, kOnlyIn, types) == 0) && doSafeprobe_(probe) == 0 &&
-        lookupValue_(probe, "LABEL", &data, nullptr) == 0 && data != nullptr) {
-      label = UsableLabel(data);
-    }
-    freeProbe_(probe);
-    return label;
-  }
-
- private:
-  using Probe = struct blkid_struct_probe*;
-  // blkid.h: BLKID_SUBLKS_LABEL, BLKID_FLTR_ONLYIN.
-  static constexpr int kLabelOnly = 1 << 1;
-  static constexpr int kOnlyIn = 2;
-
-  wv::DynamicLibrary library_{"libblkid.so.1"};
-  Probe (*newProbeFromFilename_)(const char* filename) = nullptr;
-  int (*setSuperblocksFlags_)(Probe probe, int flags) = nullptr;
-  int (*filterSuperblocksType_)(Probe probe, int flag, char* names[]) = nullptr;
-  int (*doSafeprobe_)(Probe probe) = nullptr;
-  int (*lookupValue_)(Probe probe, const char* name, const char** data, size_t* length) = nullptr;
-  void (*freeProbe_)(Probe probe) = nullptr;
+struct BlkidLibrary {
+  BlkidProbe (*newProbeFromFilename)(const char* filename);
+  int (*setSuperblocksFlags)(BlkidProbe probe, int flags);
+  int (*filterSuperblocksType)(BlkidProbe probe, int flag, char* names[]);
+  int (*doSafeprobe)(BlkidProbe probe);
+  int (*lookupValue)(BlkidProbe probe, const char* name, const char** data, size_t* length);
+  void (*freeProbe)(BlkidProbe probe);
 };
 
-const Blkid& LoadedBlkid() {
-  static wv::Immortal<Blkid> blkid;
-  return *blkid;
+// blkid.h: BLKID_SUBLKS_LABEL, BLKID_FLTR_ONLYIN.
+constexpr int kLabelOnly = 1 << 1;
+constexpr int kOnlyIn = 2;
+
+// Never closed: a pass may still run while the process exits.
+const BlkidLibrary* Blkid() {
+  static const wv::Immortal<wv::RuntimeLibrary<BlkidLibrary>> library(
+      "libblkid.so.1", [](wv::DynamicLibrary& library, BlkidLibrary& l) {
+        library.Find("blkid_new_probe_from_filename", &l.newProbeFromFilename);
+        library.Find("blkid_probe_set_superblocks_flags", &l.setSuperblocksFlags);
+        library.Find("blkid_probe_filter_superblocks_type", &l.filterSuperblocksType);
+        library.Find("blkid_do_safeprobe", &l.doSafeprobe);
+        library.Find("blkid_probe_lookup_value", &l.lookupValue);
+        library.Find("blkid_free_probe", &l.freeProbe);
+      });
+  return library->Get();
+}
+
+std::optional<std::string> ProbeLabel(const std::string& node, const std::string& fsType) {
+  const BlkidLibrary* blkid = Blkid();
+  if (blkid == nullptr) return std::nullopt;
+  // Fails without the right to open the node.
+  BlkidProbe probe = blkid->newProbeFromFilename(node.c_str());
+  if (probe == nullptr) return std::nullopt;
+  std::optional<std::string> label;
+  std::optional<std::string> type = BlkidType(fsType);
+  char* types[] = {type ? type->data() : nullptr, nullptr};
+  const char* data = nullptr;
+  if (blkid->setSuperblocksFlags(probe, kLabelOnly) == 0 &&
+      (!type || blkid->filterSuperblocksType(probe, kOnlyIn, types) == 0) &&
+      blkid->doSafeprobe(probe) == 0 && blkid->lookupValue(probe, "LABEL", &data, nullptr) == 0 &&
+      data != nullptr) {
+    label = UsableLabel(data);
+  }
+  blkid->freeProbe(probe);
+  return label;
 }
 
 // One "E:KEY=value" line of a udev database file.
@@ -100,7 +98,7 @@ std::optional<std::string> UdevProperty(const std::vector<std::string>& lines,
 std::optional<std::string> VolumeLabels::Find(const BlockDisk& disk, const std::string& fsType) {
   if (auto label = FromLinks(disk.partitionName)) return label;
   if (auto label = FromUdevDatabase(disk)) return label;
-  return LoadedBlkid().ProbeLabel(root_ + "/dev/" + disk.partitionName, fsType);
+  return ProbeLabel(root_ + "/dev/" + disk.partitionName, fsType);
 }
 
 // udev points each link straight at its node ("../../sdb1"); where two links

@@ -20,25 +20,19 @@ namespace {
 constexpr const char* kXdmName = "XDM-AUTHORIZATION-1";
 constexpr const char* kCookieName = "MIT-MAGIC-COOKIE-1";
 
-class LoadedXau {
- public:
-  LoadedXau() {
-    library_.Find("XauGetBestAuthByAddr", &getBestAuthByAddr);
-    library_.Find("XauDisposeAuth", &disposeAuth);
-  }
-  bool Usable() const { return library_.Usable(); }
-
-  xau::GetBestAuthByAddrFunction getBestAuthByAddr = nullptr;
-  xau::DisposeAuthFunction disposeAuth = nullptr;
-
- private:
-  // libxcb has it loaded already.
-  wv::DynamicLibrary library_{"libXau.so.6"};
+struct XauLibrary {
+  xau::GetBestAuthByAddrFunction getBestAuthByAddr;
+  xau::DisposeAuthFunction disposeAuth;
 };
 
-const LoadedXau& Xau() {
-  static wv::Immortal<LoadedXau> library;
-  return *library;
+// libxcb has it loaded already.
+const XauLibrary* Xau() {
+  static const wv::Immortal<wv::RuntimeLibrary<XauLibrary>> library(
+      "libXau.so.6", [](wv::DynamicLibrary& library, XauLibrary& l) {
+        library.Find("XauGetBestAuthByAddr", &l.getBestAuthByAddr);
+        library.Find("XauDisposeAuth", &l.disposeAuth);
+      });
+  return library->Get();
 }
 
 // The entry's address: this host's name for a local connection (a UNIX
@@ -83,19 +77,19 @@ bool PeerAddress(int socket, EntryAddress* entry) {
 }  // namespace
 
 Authorization FindAuthorization(int socket, int display) {
-  const LoadedXau& xau = Xau();
+  const XauLibrary* xau = Xau();
   EntryAddress entry;
-  if (!xau.Usable() || !PeerAddress(socket, &entry)) return {};
+  if (xau == nullptr || !PeerAddress(socket, &entry)) return {};
   const std::string number = std::to_string(display);
   std::array<char*, 2> names = {const_cast<char*>(kXdmName), const_cast<char*>(kCookieName)};
   const std::array<int, 2> lengths = {static_cast<int>(std::strlen(kXdmName)),
                                       static_cast<int>(std::strlen(kCookieName))};
   const std::unique_ptr<xau::Xauth, xau::DisposeAuthFunction> found(
-      xau.getBestAuthByAddr(entry.family, static_cast<unsigned short>(entry.address.size()),
-                            entry.address.data(), static_cast<unsigned short>(number.size()),
-                            number.data(), static_cast<int>(names.size()), names.data(),
-                            lengths.data()),
-      xau.disposeAuth);
+      xau->getBestAuthByAddr(entry.family, static_cast<unsigned short>(entry.address.size()),
+                             entry.address.data(), static_cast<unsigned short>(number.size()),
+                             number.data(), static_cast<int>(names.size()), names.data(),
+                             lengths.data()),
+      xau->disposeAuth);
   if (found == nullptr) return {};
   Authorization authorization;
   authorization.name.assign(found->name, found->name_length);

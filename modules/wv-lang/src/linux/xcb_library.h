@@ -9,7 +9,8 @@
 
 namespace x11 {
 
-struct XcbLibrary {
+// libxcb's entry points.
+struct XcbCoreEntries {
   xcb::ConnectFunction connect;
   xcb::ConnectToFdFunction connectToFd;
   xcb::ParseDisplayFunction parseDisplay;
@@ -23,7 +24,10 @@ struct XcbLibrary {
   xcb::GetAtomNameFunction getAtomName;
   xcb::GetAtomNameNameFunction getAtomNameName;
   xcb::GetAtomNameNameLengthFunction getAtomNameNameLength;
+};
 
+// libxcb-xkb's.
+struct XcbXkbEntries {
   xcb::Extension* xkbId;
   xkb::UseExtensionFunction xkbUseExtension;
   xkb::UseExtensionReplyFunction xkbUseExtensionReply;
@@ -33,6 +37,8 @@ struct XcbLibrary {
   xkb::LatchLockStateFunction xkbLatchLockState;
   xkb::SelectEventsFunction xkbSelectEvents;
 };
+
+struct XcbLibrary : XcbCoreEntries, XcbXkbEntries {};
 
 // Null when either library or one of its symbols is missing. Opened once;
 // the libraries stay loaded for the life of the process.

@@ -12,22 +12,7 @@
 namespace lang::desktop {
 namespace {
 
-constexpr const char* kLibrary = "libxkbcommon.so.0";
-
-// Looked up once and never closed.
 struct Xkbcommon {
-  Xkbcommon() {
-    library.Find("xkb_context_new", &contextNew);
-    library.Find("xkb_context_unref", &contextUnref);
-    library.Find("xkb_context_set_log_level", &contextSetLogLevel);
-    library.Find("xkb_keymap_new_from_names", &keymapNewFromNames);
-    library.Find("xkb_keymap_unref", &keymapUnref);
-    library.Find("xkb_keymap_num_layouts", &keymapNumLayouts);
-    library.Find("xkb_keymap_layout_get_name", &keymapLayoutGetName);
-    library.KeepLoaded();
-  }
-
-  wv::DynamicLibrary library{kLibrary};
   xkbcommon::ContextNewFunction contextNew;
   xkbcommon::ContextUnrefFunction contextUnref;
   xkbcommon::ContextSetLogLevelFunction contextSetLogLevel;
@@ -36,6 +21,21 @@ struct Xkbcommon {
   xkbcommon::KeymapNumLayoutsFunction keymapNumLayouts;
   xkbcommon::KeymapLayoutGetNameFunction keymapLayoutGetName;
 };
+
+// Looked up once and never closed.
+const wv::RuntimeLibrary<Xkbcommon>& LoadedXkbcommon() {
+  static const wv::Immortal<wv::RuntimeLibrary<Xkbcommon>> xkb(
+      "libxkbcommon.so.0", [](wv::DynamicLibrary& library, Xkbcommon& l) {
+        library.Find("xkb_context_new", &l.contextNew);
+        library.Find("xkb_context_unref", &l.contextUnref);
+        library.Find("xkb_context_set_log_level", &l.contextSetLogLevel);
+        library.Find("xkb_keymap_new_from_names", &l.keymapNewFromNames);
+        library.Find("xkb_keymap_unref", &l.keymapUnref);
+        library.Find("xkb_keymap_num_layouts", &l.keymapNumLayouts);
+        library.Find("xkb_keymap_layout_get_name", &l.keymapLayoutGetName);
+      });
+  return *xkb;
+}
 
 struct LastAnswer {
   std::mutex mutex;
@@ -86,9 +86,9 @@ std::optional<std::vector<std::string>> Compile(const Xkbcommon& xkb, const Keym
 }  // namespace
 
 std::optional<std::vector<std::string>> LayoutNames(const KeymapNames& names, std::string* reason) {
-  static wv::Immortal<Xkbcommon> xkb;
-  if (!xkb->library.Usable()) {
-    *reason = "library missing: " + xkb->library.Error();
+  const Xkbcommon* xkb = LoadedXkbcommon().Get();
+  if (xkb == nullptr) {
+    *reason = "library missing: " + LoadedXkbcommon().Error();
     return std::nullopt;
   }
   std::lock_guard<std::mutex> lock(lastAnswer->mutex);

@@ -23,33 +23,21 @@ struct XkbRegistryLibrary {
 };
 
 // Looked up once and never closed, as the module's other libraries.
-class LoadedXkbRegistry {
- public:
-  LoadedXkbRegistry() {
-    XkbRegistryLibrary& l = entries_;
-    library_.Find("rxkb_context_new", &l.contextNew);
-    library_.Find("rxkb_context_unref", &l.contextUnref);
-    library_.Find("rxkb_context_set_log_fn", &l.contextSetLogFn);
-    library_.Find("rxkb_context_include_path_append", &l.includePathAppend);
-    library_.Find("rxkb_context_include_path_append_default", &l.includePathAppendDefault);
-    library_.Find("rxkb_context_parse_default_ruleset", &l.parseDefaultRuleset);
-    library_.Find("rxkb_layout_first", &l.layoutFirst);
-    library_.Find("rxkb_layout_next", &l.layoutNext);
-    library_.Find("rxkb_layout_get_name", &l.layoutGetName);
-    library_.Find("rxkb_layout_get_variant", &l.layoutGetVariant);
-    library_.Find("rxkb_layout_get_description", &l.layoutGetDescription);
-  }
-
-  const XkbRegistryLibrary* Entries() const { return library_.Usable() ? &entries_ : nullptr; }
-  const std::string& Error() const { return library_.Error(); }
-
- private:
-  wv::DynamicLibrary library_{"libxkbregistry.so.0"};
-  XkbRegistryLibrary entries_{};
-};
-
-const LoadedXkbRegistry& Registry() {
-  static wv::Immortal<LoadedXkbRegistry> registry;
+const wv::RuntimeLibrary<XkbRegistryLibrary>& Registry() {
+  static const wv::Immortal<wv::RuntimeLibrary<XkbRegistryLibrary>> registry(
+      "libxkbregistry.so.0", [](wv::DynamicLibrary& library, XkbRegistryLibrary& l) {
+        library.Find("rxkb_context_new", &l.contextNew);
+        library.Find("rxkb_context_unref", &l.contextUnref);
+        library.Find("rxkb_context_set_log_fn", &l.contextSetLogFn);
+        library.Find("rxkb_context_include_path_append", &l.includePathAppend);
+        library.Find("rxkb_context_include_path_append_default", &l.includePathAppendDefault);
+        library.Find("rxkb_context_parse_default_ruleset", &l.parseDefaultRuleset);
+        library.Find("rxkb_layout_first", &l.layoutFirst);
+        library.Find("rxkb_layout_next", &l.layoutNext);
+        library.Find("rxkb_layout_get_name", &l.layoutGetName);
+        library.Find("rxkb_layout_get_variant", &l.layoutGetVariant);
+        library.Find("rxkb_layout_get_description", &l.layoutGetDescription);
+      });
   return *registry;
 }
 
@@ -79,7 +67,7 @@ class Context {
 
 std::optional<LayoutNames> ReadLayoutNames(const std::optional<std::string>& root,
                                            std::string* reason) {
-  const XkbRegistryLibrary* library = Registry().Entries();
+  const XkbRegistryLibrary* library = Registry().Get();
   if (library == nullptr) {
     *reason = "cannot name keyboard layouts: " + Registry().Error();
     return std::nullopt;

@@ -18,6 +18,13 @@ inline void ThrowTypeError(v8::Isolate* isolate, const char* message) {
   isolate->ThrowException(v8::Exception::TypeError(text));
 }
 
+// The module's own failure, not the caller's: an Error.
+inline void ThrowError(v8::Isolate* isolate, const char* message) {
+  v8::Local<v8::String> text =
+      v8::String::NewFromUtf8(isolate, message, v8::NewStringType::kNormal).ToLocalChecked();
+  isolate->ThrowException(v8::Exception::Error(text));
+}
+
 inline bool Passes(Expect expect, v8::Local<v8::Value> value) {
   switch (expect) {
     case Expect::kString:

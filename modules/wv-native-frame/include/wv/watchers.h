@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include <wv/arguments.h>
 #include <wv/callback.h>
 #include <wv/external.h>
 #include <wv/loop_delivery.h>
@@ -216,7 +217,7 @@ void WatcherSet<Listing>::EndEveryWatcher() {
 template <typename Listing>
 void WatcherSet<Listing>::Throw(v8::Isolate* isolate, const std::string& why) const {
   const std::string message = std::string("Could not watch ") + platform_.what + ": " + why;
-  isolate->ThrowException(v8::Exception::Error(NewUtf8(isolate, message.c_str())));
+  ThrowError(isolate, message.c_str());
 }
 
 }  // namespace wv

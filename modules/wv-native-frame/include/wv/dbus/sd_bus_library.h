@@ -41,45 +41,32 @@ namespace detail {
 
 // Every entry point, looked up once. Never destroyed, so never closed: a
 // connection that lives until the process exits may still be closed through
-// it.
-class LoadedSdBus {
- public:
-  LoadedSdBus() {
-    SdBusLibrary& l = entries_;
-    library_.Find("sd_bus_open_user", &l.openUser);
-    library_.Find("sd_bus_close_unref", &l.closeUnref);
-    library_.Find("sd_bus_is_open", &l.isOpen);
-    library_.Find("sd_bus_is_ready", &l.isReady);
-    library_.Find("sd_bus_get_fd", &l.getFd);
-    library_.Find("sd_bus_get_events", &l.getEvents);
-    library_.Find("sd_bus_get_timeout", &l.getTimeout);
-    library_.Find("sd_bus_process", &l.process);
-    library_.Find("sd_bus_message_new_method_call", &l.messageNewMethodCall);
-    library_.Find("sd_bus_message_append_basic", &l.messageAppendBasic);
-    library_.Find("sd_bus_call", &l.call);
-    library_.Find("sd_bus_message_ref", &l.messageRef);
-    library_.Find("sd_bus_message_unref", &l.messageUnref);
-    library_.Find("sd_bus_message_read_basic", &l.messageReadBasic);
-    library_.Find("sd_bus_message_enter_container", &l.messageEnterContainer);
-    library_.Find("sd_bus_message_exit_container", &l.messageExitContainer);
-    library_.Find("sd_bus_message_peek_type", &l.messagePeekType);
-    library_.Find("sd_bus_error_free", &l.errorFree);
-    library_.Find("sd_bus_add_match_async", &l.addMatchAsync);
-    library_.Find("sd_bus_slot_unref", &l.slotUnref);
-  }
-
-  const SdBusLibrary* Entries() const { return library_.Usable() ? &entries_ : nullptr; }
-  const std::string& Error() const { return library_.Error(); }
-
- private:
-  DynamicLibrary library_{"libsystemd.so.0"};
-  SdBusLibrary entries_{};
-};
-
-// Hidden, as the frame's other function-local statics: each module has its
-// own, whatever else the process has loaded.
-[[gnu::visibility("hidden")]] inline const LoadedSdBus& Loaded() {
-  static Immortal<LoadedSdBus> library;
+// it. Hidden, as the frame's other function-local statics: each module has
+// its own, whatever else the process has loaded.
+[[gnu::visibility("hidden")]] inline const RuntimeLibrary<SdBusLibrary>& Loaded() {
+  static const Immortal<RuntimeLibrary<SdBusLibrary>> library(
+      "libsystemd.so.0", [](DynamicLibrary& library, SdBusLibrary& l) {
+        library.Find("sd_bus_open_user", &l.openUser);
+        library.Find("sd_bus_close_unref", &l.closeUnref);
+        library.Find("sd_bus_is_open", &l.isOpen);
+        library.Find("sd_bus_is_ready", &l.isReady);
+        library.Find("sd_bus_get_fd", &l.getFd);
+        library.Find("sd_bus_get_events", &l.getEvents);
+        library.Find("sd_bus_get_timeout", &l.getTimeout);
+        library.Find("sd_bus_process", &l.process);
+        library.Find("sd_bus_message_new_method_call", &l.messageNewMethodCall);
+        library.Find("sd_bus_message_append_basic", &l.messageAppendBasic);
+        library.Find("sd_bus_call", &l.call);
+        library.Find("sd_bus_message_ref", &l.messageRef);
+        library.Find("sd_bus_message_unref", &l.messageUnref);
+        library.Find("sd_bus_message_read_basic", &l.messageReadBasic);
+        library.Find("sd_bus_message_enter_container", &l.messageEnterContainer);
+        library.Find("sd_bus_message_exit_container", &l.messageExitContainer);
+        library.Find("sd_bus_message_peek_type", &l.messagePeekType);
+        library.Find("sd_bus_error_free", &l.errorFree);
+        library.Find("sd_bus_add_match_async", &l.addMatchAsync);
+        library.Find("sd_bus_slot_unref", &l.slotUnref);
+      });
   return *library;
 }
 
@@ -87,7 +74,7 @@ class LoadedSdBus {
 
 // Null when the library or one of its entry points is missing; the
 // library's own words for why in SdBusError().
-inline const SdBusLibrary* SdBus() { return detail::Loaded().Entries(); }
+inline const SdBusLibrary* SdBus() { return detail::Loaded().Get(); }
 inline const std::string& SdBusError() { return detail::Loaded().Error(); }
 
 }  // namespace wv::dbus

@@ -29,13 +29,19 @@ class DynamicLibrary {
   // False, with the error kept, when the library or the symbol is missing.
   template <typename Pointer>
   bool Find(const char* symbol, Pointer* into) {
+    if (FindOptional(symbol, into)) return true;
+    if (handle_ != nullptr && error_.empty()) error_ = name_ + " has no symbol " + symbol;
+    return false;
+  }
+
+  // The same for a symbol that some versions of the library lack: *into
+  // stays null, and the library usable.
+  template <typename Pointer>
+  bool FindOptional(const char* symbol, Pointer* into) {
     *into = nullptr;
     if (handle_ == nullptr) return false;
     void* address = dlsym(handle_, symbol);
-    if (address == nullptr) {
-      if (error_.empty()) error_ = name_ + " has no symbol " + symbol;
-      return false;
-    }
+    if (address == nullptr) return false;
     *into = reinterpret_cast<Pointer>(address);
     return true;
   }
@@ -61,6 +67,40 @@ class DynamicLibrary {
   void* handle_;
   std::string error_;
   bool kept_ = false;
+};
+
+// The entry points a module takes from one library, in a struct of function
+// and object pointers, each looked up as the library is opened. Never
+// closed: code that may still run while the process exits calls through
+// them. Held in an Immortal (wv/immortal.h), so made on first use.
+template <typename Entries>
+class RuntimeLibrary {
+ public:
+  // bind(library, entries) looks each entry point up into its member of
+  // entries, with library.Find (or FindOptional).
+  template <typename Bind>
+  RuntimeLibrary(const char* soname, Bind bind) : library_(soname) {
+    library_.KeepLoaded();
+    bind(library_, entries_);
+  }
+  RuntimeLibrary(const RuntimeLibrary&) = delete;
+  RuntimeLibrary& operator=(const RuntimeLibrary&) = delete;
+
+  // Null when the library or one of its entry points is missing.
+  const Entries* Get() const { return library_.Usable() ? &entries_ : nullptr; }
+
+  // The same, with the library's own words for why in *error.
+  const Entries* Get(std::string* error) const {
+    if (!library_.Usable()) *error = library_.Error();
+    return Get();
+  }
+
+  // Empty while usable (see DynamicLibrary::Error).
+  const std::string& Error() const { return library_.Error(); }
+
+ private:
+  DynamicLibrary library_;
+  Entries entries_{};
 };
 
 }  // namespace wv

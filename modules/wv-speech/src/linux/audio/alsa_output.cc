@@ -39,41 +39,25 @@ struct AlsaEntries {
   alsa::ErrorSetLocalFunction errorSetLocal;
 };
 
-// Looked up once. Never destroyed, so never closed: ALSA's plugins are
-// libraries it opened itself and may still be in use at exit.
-class LoadedAlsa {
- public:
-  LoadedAlsa() {
-    library_.Find("snd_pcm_open", &entries_.open);
-    library_.Find("snd_pcm_nonblock", &entries_.nonblock);
-    library_.Find("snd_pcm_set_params", &entries_.setParams);
-    library_.Find("snd_pcm_writei", &entries_.writei);
-    library_.Find("snd_pcm_delay", &entries_.delay);
-    library_.Find("snd_pcm_drain", &entries_.drain);
-    library_.Find("snd_pcm_drop", &entries_.drop);
-    library_.Find("snd_pcm_prepare", &entries_.prepare);
-    library_.Find("snd_pcm_recover", &entries_.recover);
-    library_.Find("snd_pcm_close", &entries_.close);
-    library_.Find("snd_strerror", &entries_.strerror);
-    optional_.Find("snd_lib_error_set_local", &entries_.errorSetLocal);
-  }
-
-  const AlsaEntries* Entries(std::string* error) const {
-    if (library_.Usable()) return &entries_;
-    *error = library_.Error();
-    return nullptr;
-  }
-
- private:
-  wv::DynamicLibrary library_{"libasound.so.2"};
-  // The same library again, for what it may lack without being unusable.
-  wv::DynamicLibrary optional_{"libasound.so.2"};
-  AlsaEntries entries_{};
-};
-
+// Never closed: ALSA's plugins are libraries it opened itself and may still
+// be in use at exit.
 const AlsaEntries* Alsa(std::string* error) {
-  static wv::Immortal<LoadedAlsa> library;
-  return library->Entries(error);
+  static const wv::Immortal<wv::RuntimeLibrary<AlsaEntries>> library(
+      "libasound.so.2", [](wv::DynamicLibrary& library, AlsaEntries& l) {
+        library.Find("snd_pcm_open", &l.open);
+        library.Find("snd_pcm_nonblock", &l.nonblock);
+        library.Find("snd_pcm_set_params", &l.setParams);
+        library.Find("snd_pcm_writei", &l.writei);
+        library.Find("snd_pcm_delay", &l.delay);
+        library.Find("snd_pcm_drain", &l.drain);
+        library.Find("snd_pcm_drop", &l.drop);
+        library.Find("snd_pcm_prepare", &l.prepare);
+        library.Find("snd_pcm_recover", &l.recover);
+        library.Find("snd_pcm_close", &l.close);
+        library.Find("snd_strerror", &l.strerror);
+        library.FindOptional("snd_lib_error_set_local", &l.errorSetLocal);
+      });
+  return library->Get(error);
 }
 
 // ALSA's messages from the calling thread while one lives, kept for the

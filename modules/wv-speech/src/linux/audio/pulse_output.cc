@@ -30,34 +30,20 @@ struct PulseEntries {
   pulse::StrerrorFunction strerror;
 };
 
-// Looked up once. Never destroyed, so never closed: libpulse's threads and
-// its exit-time handlers must find their code.
-class LoadedPulse {
- public:
-  LoadedPulse() {
-    library_.Find("pa_simple_new", &entries_.simpleNew);
-    library_.Find("pa_simple_free", &entries_.simpleFree);
-    library_.Find("pa_simple_write", &entries_.simpleWrite);
-    library_.Find("pa_simple_drain", &entries_.simpleDrain);
-    library_.Find("pa_simple_flush", &entries_.simpleFlush);
-    library_.Find("pa_simple_get_latency", &entries_.simpleGetLatency);
-    library_.Find("pa_strerror", &entries_.strerror);
-  }
-
-  const PulseEntries* Entries(std::string* error) const {
-    if (library_.Usable()) return &entries_;
-    *error = library_.Error();
-    return nullptr;
-  }
-
- private:
-  wv::DynamicLibrary library_{"libpulse-simple.so.0"};
-  PulseEntries entries_{};
-};
-
+// Never closed: libpulse's threads and its exit-time handlers must find
+// their code.
 const PulseEntries* Pulse(std::string* error) {
-  static wv::Immortal<LoadedPulse> library;
-  return library->Entries(error);
+  static const wv::Immortal<wv::RuntimeLibrary<PulseEntries>> library(
+      "libpulse-simple.so.0", [](wv::DynamicLibrary& library, PulseEntries& l) {
+        library.Find("pa_simple_new", &l.simpleNew);
+        library.Find("pa_simple_free", &l.simpleFree);
+        library.Find("pa_simple_write", &l.simpleWrite);
+        library.Find("pa_simple_drain", &l.simpleDrain);
+        library.Find("pa_simple_flush", &l.simpleFlush);
+        library.Find("pa_simple_get_latency", &l.simpleGetLatency);
+        library.Find("pa_strerror", &l.strerror);
+      });
+  return library->Get(error);
 }
 
 std::string Describe(const PulseEntries& pulse, int code) {

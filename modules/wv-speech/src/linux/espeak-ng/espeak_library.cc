@@ -16,35 +16,41 @@ constexpr int kCallbackMilliseconds = 10;
 // that synthesizes, inside espeak_Synth, and one thread does at a time.
 SampleSink* activeSink = nullptr;
 
+// espeak-ng's entry points: those of its one initialisation, and those of
+// the library it then gives.
+struct EspeakSymbols {
+  espeak::InitializeFunction initialize;
+  espeak::SetSynthCallbackFunction setSynthCallback;
+  EspeakLibrary::Entries entries;
+};
+
+void BindEspeak(wv::DynamicLibrary& library, EspeakSymbols& l) {
+  library.Find("espeak_Initialize", &l.initialize);
+  library.Find("espeak_SetSynthCallback", &l.setSynthCallback);
+  library.Find("espeak_Synth", &l.entries.synth);
+  library.Find("espeak_SetParameter", &l.entries.setParameter);
+  library.Find("espeak_ListVoices", &l.entries.listVoices);
+  library.Find("espeak_SetVoiceByName", &l.entries.setVoiceByName);
+}
+
 // The library and its one initialisation, or why there is none. Never
 // destroyed, so never closed: espeak-ng cannot be initialised again.
 class LoadedEspeak {
  public:
   LoadedEspeak() {
-    library_.KeepLoaded();
-    espeak::InitializeFunction initialize;
-    espeak::SetSynthCallbackFunction setSynthCallback;
-    EspeakLibrary::Entries entries{};
-    library_.Find("espeak_Initialize", &initialize);
-    library_.Find("espeak_SetSynthCallback", &setSynthCallback);
-    library_.Find("espeak_Synth", &entries.synth);
-    library_.Find("espeak_SetParameter", &entries.setParameter);
-    library_.Find("espeak_ListVoices", &entries.listVoices);
-    library_.Find("espeak_SetVoiceByName", &entries.setVoiceByName);
-    if (!library_.Usable()) {
-      error_ = library_.Error();
-      return;
-    }
+    const EspeakSymbols* symbols = library_.Get(&error_);
+    if (symbols == nullptr) return;
     // The path null: espeak-ng's own data folder. Without kDontExit a
     // missing data folder would end the process.
-    const int sampleRate = initialize(espeak::AudioOutput::kSynchronous, kCallbackMilliseconds,
-                                      nullptr, espeak::kInitializeDontExit);
+    const int sampleRate =
+        symbols->initialize(espeak::AudioOutput::kSynchronous, kCallbackMilliseconds, nullptr,
+                            espeak::kInitializeDontExit);
     if (sampleRate <= 0) {
       error_ = "espeak-ng could not be initialised (is espeak-ng-data installed?)";
       return;
     }
-    setSynthCallback(&EspeakLibrary::Deliver);
-    espeak_.emplace(entries, static_cast<unsigned>(sampleRate));
+    symbols->setSynthCallback(&EspeakLibrary::Deliver);
+    espeak_.emplace(symbols->entries, static_cast<unsigned>(sampleRate));
   }
 
   EspeakLibrary* Get(std::string* error) {
@@ -53,7 +59,7 @@ class LoadedEspeak {
   }
 
  private:
-  wv::DynamicLibrary library_{"libespeak-ng.so.1"};
+  const wv::RuntimeLibrary<EspeakSymbols> library_{"libespeak-ng.so.1", BindEspeak};
   std::optional<EspeakLibrary> espeak_;
   std::string error_;
 };
