@@ -19,6 +19,7 @@ inline v8::Local<v8::String> NewUtf8(v8::Isolate* isolate, const char* text) {
 }
 
 inline v8::Local<v8::String> NewUtf8(v8::Isolate* isolate, const std::string& text) {
+  if (text.empty()) return v8::String::Empty(isolate);
   return v8::String::NewFromUtf8(isolate, text.data(), v8::NewStringType::kNormal,
                                  static_cast<int>(text.size()))
       .ToLocalChecked();
@@ -106,21 +107,12 @@ class RecordArrays {
       literal += std::string(i ? ", " : "") + names[i] + ": values[i + " + std::to_string(i) + "]";
     }
     const std::string size = std::to_string(N);
-    return "(function (values) {\n"
-           "  'use strict';\n"
-           "  const count = values.length / " +
-           size +
-           ";\n"
-           "  for (let record = 0, i = 0; record < count; ++record, i += " +
-           size +
-           ") {\n"
-           "    values[record] = { " +
-           literal +
-           " };\n"
-           "  }\n"
-           "  values.length = count;\n"
-           "  return values;\n"
-           "})";
+    std::string source = "(function (values) {\n  'use strict';\n";
+    source += "  const count = values.length / " + size + ";\n";
+    source += "  for (let record = 0, i = 0; record < count; ++record, i += " + size + ") {\n";
+    source += "    values[record] = { " + literal + " };\n";
+    source += "  }\n  values.length = count;\n  return values;\n})";
+    return source;
   }
 
   bool Compile(v8::Isolate* isolate, v8::Local<v8::Context> context) {
