@@ -130,7 +130,8 @@ function buildNative(log) {
   const logger = path.join(paths.benchDir, 'native/logger');
   const pieces = {
     floor: () => compile('gcc', ['-std=c11', '-O2', '-Wall', '-Wextra', 'native/floor.c'], paths.floorProgram),
-    passFloor: () => compile('gcc', ['-std=c11', '-O2', '-Wall', '-Wextra', 'native/pass_floor.c'], paths.passFloorProgram),
+    passFloor: () =>
+      compile('gcc', ['-std=c11', '-O2', '-Wall', '-Wextra', '-pthread', 'native/pass_floor.c'], paths.passFloorProgram),
     urlEncode: () =>
       compile(
         'g++',

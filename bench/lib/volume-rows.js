@@ -1,10 +1,12 @@
 'use strict';
 
 // The rows of the real volumes' section: readDrives at each size against the
-// two C floors and every peer of the same round, and per volume: the cost
-// each added volume brings, from the machine's own mounts to the largest
-// size. The old floor (statvfs each mount, sysfs once) is held to 1.5x; the
-// pass floor, the least a pass that never tears a record does, to 1.25x.
+// C floors and every peer of the same round, and per volume: the cost each
+// added volume brings, from the machine's own mounts to the largest size. The
+// old floor (statvfs each mount, sysfs once) is held to 1.5x; the pass floor,
+// the least a pass that never tears a record does, to 1.25x. The pass floor
+// made as an asynchronous call is not a goal: it shows what of readDrives is
+// the two thread hand-offs that any asynchronous call pays.
 const format = require('./format');
 
 const { ms, us, judged } = format;
@@ -30,13 +32,16 @@ function volumeRows(answer) {
   const rows = [];
   const [base, ...sizes] = answer.sizes;
   for (const size of answer.sizes) {
-    const { readDrives, floor, passFloor, ...peers } = size.rows;
+    const { readDrives, floor, passFloor, passFloorAsync, ...peers } = size.rows;
     const label = size === base ? 'no volumes added' : `${size.count} loop volumes`;
     const ratio = readDrives.ms.median / floor.ms.median;
     const passRatio = readDrives.ms.median / passFloor.ms.median;
+    const asyncRatio = readDrives.ms.median / passFloorAsync.ms.median;
     const fastestPeer = Object.values(peers).reduce((best, peer) => (!best || peer.ms.median < best.ms.median ? peer : best), null);
     const ahead = fastestPeer.ms.median / readDrives.ms.median;
-    const figure = `${times(ratio)} the floor, ${times(passRatio)} the pass floor; ${times(ahead)} faster than the fastest peer, ${fastestPeer.name}`;
+    const figure =
+      `${times(ratio)} the floor, ${times(passRatio)} the pass floor, ${times(asyncRatio)} the pass floor as an asynchronous call; ` +
+      `${times(ahead)} faster than the fastest peer, ${fastestPeer.name}`;
     let verdict = figure;
     if (size.wrong) verdict = `WRONG: ${size.wrong}`;
     else if (size !== base) verdict = judged(ratio <= kFloorGoal && passRatio <= kPassFloorGoal && ahead > 1, figure);
@@ -44,6 +49,10 @@ function volumeRows(answer) {
     rows.push(row(`readDrives, ${label}`, readDrives.ms, goal, verdict));
     rows.push(row(`  C floor, ${label}`, floor.ms, 'floor', `${floor.ms.runs} passes`));
     rows.push(row(`  C pass floor, ${label}`, passFloor.ms, 'floor', `${passFloor.ms.runs} passes`));
+    const handOff = passFloorAsync.ms.median / passFloor.ms.median;
+    rows.push(
+      row(`  C pass floor as an asynchronous call, ${label}`, passFloorAsync.ms, 'shown', `${passFloorAsync.ms.runs} passes, ${times(handOff)} the pass floor`)
+    );
     for (const peer of Object.values(peers)) {
       rows.push(row(`  ${peer.name}, ${label}`, peer.ms, 'peer', `readDrives ${times(peer.ms.median / readDrives.ms.median)} faster`));
     }
@@ -54,8 +63,9 @@ function volumeRows(answer) {
     const ours = perVolume('readDrives');
     const floor = perVolume('floor');
     const passFloor = perVolume('passFloor');
+    const floors = ['readDrives', 'floor', 'passFloor', 'passFloorAsync'];
     const peers = Object.keys(largest.rows)
-      .filter((key) => !['readDrives', 'floor', 'passFloor'].includes(key))
+      .filter((key) => !floors.includes(key))
       .map((key) => `${largest.rows[key].name} ${us(perVolume(key))}`);
     const figure = `${times(ours / floor)} the floor's ${us(floor)}, ${times(ours / passFloor)} the pass floor's ${us(passFloor)}`;
     rows.push({

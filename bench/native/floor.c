@@ -3,7 +3,7 @@
 // every mount and reads each block device's sysfs facts (removable, ro, the
 // bus path) once. Prints one JSON object: the nanoseconds of every pass.
 //
-//   floor <passes> [mountinfo-file] [sys-root]
+//   floor [--pause-us N] <passes> [mountinfo-file] [sys-root]
 #define _GNU_SOURCE
 #include <limits.h>
 #include <stdio.h>
@@ -112,12 +112,16 @@ static int RunPass(struct Pass* pass, const char* mountinfo, const char* sysRoot
 }
 
 int main(int argc, char** argv) {
-  const int passes = argc > 1 ? atoi(argv[1]) : 100;
-  const char* mountinfo = argc > 2 ? argv[2] : "/proc/self/mountinfo";
-  const char* sysRoot = argc > 3 ? argv[3] : "/sys";
+  const struct FloorOptions options = ParseFloorOptions(argc, argv);
+  const int given = argc - options.rest;
+  char** args = argv + options.rest;
+  const int passes = given > 0 ? atoi(args[0]) : 100;
+  const char* mountinfo = given > 1 ? args[1] : "/proc/self/mountinfo";
+  const char* sysRoot = given > 2 ? args[2] : "/sys";
   static struct Pass pass;
   printf("{\"passes\":[");
   for (int i = 0; i < passes; ++i) {
+    PauseBeforePass(&options);
     const long long start = NowNs();
     if (RunPass(&pass, mountinfo, sysRoot) != 0) {
       fprintf(stderr, "cannot read %s\n", mountinfo);

@@ -1,8 +1,10 @@
 // What both C floors need to read /proc/self/mountinfo the way the reader
-// does, and to time themselves.
+// does, to time themselves, and to take their options.
 #ifndef BENCH_NATIVE_MOUNTINFO_TEXT_H_
 #define BENCH_NATIVE_MOUNTINFO_TEXT_H_
 
+#include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 static inline long long NowNs(void) {
@@ -24,6 +26,40 @@ static inline void Unescape(char* text) {
     }
   }
   *out = '\0';
+}
+
+struct FloorOptions {
+  // How long each pass waits before it starts, untimed: a pass after a
+  // pause meets cold caches and sleeping CPUs, as a call made now and then
+  // does, where one pass right after another finds them warm.
+  long pauseUs;
+  // The pass floor only: each pass runs on a thread of its own, kept from
+  // pass to pass, and answers this one, as an asynchronous call does.
+  int handOff;
+  // The first argument that is not an option.
+  int rest;
+};
+
+// Options stand before the other arguments: --pause-us N, --hand-off.
+static inline struct FloorOptions ParseFloorOptions(int argc, char** argv) {
+  struct FloorOptions options = {0, 0, 1};
+  for (; options.rest < argc; ++options.rest) {
+    const char* option = argv[options.rest];
+    if (strcmp(option, "--pause-us") == 0 && options.rest + 1 < argc) {
+      options.pauseUs = atol(argv[++options.rest]);
+    } else if (strcmp(option, "--hand-off") == 0) {
+      options.handOff = 1;
+    } else {
+      break;
+    }
+  }
+  return options;
+}
+
+static inline void PauseBeforePass(const struct FloorOptions* options) {
+  if (options->pauseUs <= 0) return;
+  const struct timespec pause = {options->pauseUs / 1000000, (options->pauseUs % 1000000) * 1000};
+  nanosleep(&pause, NULL);
 }
 
 #endif  // BENCH_NATIVE_MOUNTINFO_TEXT_H_

@@ -8,13 +8,22 @@
 // number other than 0), but "/", which the reader passes over. Prints one
 // JSON object: the nanoseconds of every pass.
 //
-//   pass_floor <passes> [mountinfo-file]
+// With --hand-off each pass is what the least asynchronous call costs: the
+// pass runs on a thread kept from pass to pass, woken through a condition,
+// and answers through an eventfd this thread waits on in epoll, as a call
+// of Node's waits in its loop; timed from the wake to the answer's arrival.
+//
+//   pass_floor [--pause-us N] [--hand-off] <passes> [mountinfo-file]
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <time.h>
@@ -63,19 +72,83 @@ static int RunPass(struct Pass* pass, const char* mountinfo) {
   return 0;
 }
 
+// The pass thread of --hand-off and what it shares with the caller.
+struct HandOff {
+  pthread_mutex_t lock;
+  pthread_cond_t wake;
+  int asked;
+  int answered;  // an eventfd
+  int loop;      // an epoll instance watching answered
+  const char* mountinfo;
+  struct Pass pass;
+  int failed;
+};
+
+static void* ServePasses(void* argument) {
+  struct HandOff* handOff = argument;
+  for (;;) {
+    pthread_mutex_lock(&handOff->lock);
+    while (!handOff->asked) pthread_cond_wait(&handOff->wake, &handOff->lock);
+    handOff->asked = 0;
+    pthread_mutex_unlock(&handOff->lock);
+    handOff->failed = RunPass(&handOff->pass, handOff->mountinfo);
+    const uint64_t one = 1;
+    if (write(handOff->answered, &one, sizeof(one)) != sizeof(one)) abort();
+  }
+  return NULL;
+}
+
+static int StartHandOff(struct HandOff* handOff, const char* mountinfo) {
+  pthread_mutex_init(&handOff->lock, NULL);
+  pthread_cond_init(&handOff->wake, NULL);
+  handOff->asked = 0;
+  handOff->mountinfo = mountinfo;
+  handOff->answered = eventfd(0, EFD_CLOEXEC);
+  handOff->loop = epoll_create1(EPOLL_CLOEXEC);
+  struct epoll_event readable = {.events = EPOLLIN};
+  pthread_t thread;
+  if (handOff->answered < 0 || handOff->loop < 0 ||
+      epoll_ctl(handOff->loop, EPOLL_CTL_ADD, handOff->answered, &readable) != 0) {
+    return -1;
+  }
+  return pthread_create(&thread, NULL, ServePasses, handOff) == 0 ? 0 : -1;
+}
+
+static int RunHandedOffPass(struct HandOff* handOff) {
+  pthread_mutex_lock(&handOff->lock);
+  handOff->asked = 1;
+  pthread_mutex_unlock(&handOff->lock);
+  pthread_cond_signal(&handOff->wake);
+  struct epoll_event event;
+  while (epoll_wait(handOff->loop, &event, 1, -1) != 1) {
+  }
+  uint64_t count;
+  if (read(handOff->answered, &count, sizeof(count)) != sizeof(count)) return -1;
+  return handOff->failed;
+}
+
 int main(int argc, char** argv) {
-  const int passes = argc > 1 ? atoi(argv[1]) : 100;
-  const char* mountinfo = argc > 2 ? argv[2] : "/proc/self/mountinfo";
-  struct Pass pass = {0, 0};
+  const struct FloorOptions options = ParseFloorOptions(argc, argv);
+  const int given = argc - options.rest;
+  char** args = argv + options.rest;
+  const int passes = given > 0 ? atoi(args[0]) : 100;
+  const char* mountinfo = given > 1 ? args[1] : "/proc/self/mountinfo";
+  static struct HandOff handOff;
+  struct Pass* pass = &handOff.pass;
+  if (options.handOff && StartHandOff(&handOff, mountinfo) != 0) {
+    perror("pass_floor: cannot start the pass thread");
+    return 1;
+  }
   printf("{\"passes\":[");
   for (int i = 0; i < passes; ++i) {
+    PauseBeforePass(&options);
     const long long start = NowNs();
-    if (RunPass(&pass, mountinfo) != 0) {
+    if ((options.handOff ? RunHandedOffPass(&handOff) : RunPass(pass, mountinfo)) != 0) {
       fprintf(stderr, "cannot read %s\n", mountinfo);
       return 1;
     }
     printf("%s%lld", i ? "," : "", NowNs() - start);
   }
-  printf("],\"volumes\":%zu,\"answered\":%zu}\n", pass.volumes, pass.answered);
+  printf("],\"volumes\":%zu,\"answered\":%zu}\n", pass->volumes, pass->answered);
   return 0;
 }

@@ -2,7 +2,7 @@
 
 // readDrives on real volumes: labelled ext4 images on loop devices, 10, 50
 // and 200 of them (the quick mode: 10) besides what the machine has mounted
-// itself, each size timed in one interleaved run with the two C floors and
+// itself, each size timed in one interleaved run with the C floors and
 // the npm peers, round by round, so that a change in the machine's pace
 // touches all of them alike. Root only.
 const { execFile } = require('node:child_process');
@@ -20,19 +20,35 @@ const kQuickSizes = [10];
 const kRounds = 41;
 // Passes each floor program makes in each round; all of them count.
 const kFloorPasses = 3;
+// Every call and every pass of a floor is timed after the same idle pause,
+// as a client that lists the volumes now and then calls: caches gone cold
+// and CPUs asleep cost each alike, where one pass right after another would
+// find them warm.
+const kPauseMs = 2;
 // The floors, each a C program that times its own passes: the pass of the
-// old floor (statvfs each mount, sysfs once), and the least a pass that never
-// tears a record does (native/pass_floor.c).
-const kFloorPrograms = { floor: paths.floorProgram, passFloor: paths.passFloorProgram };
+// old floor (statvfs each mount, sysfs once), the least a pass that never
+// tears a record does (native/pass_floor.c), and that pass made as an
+// asynchronous call is: on a kept thread, answering a thread that waits in
+// epoll, as readDrives answers Node's loop.
+const kFloorPrograms = {
+  floor: [paths.floorProgram],
+  passFloor: [paths.passFloorProgram],
+  passFloorAsync: [paths.passFloorProgram, '--hand-off'],
+};
 
-function floorPasses(program) {
+function floorPasses([program, ...options]) {
   return new Promise((resolve, reject) => {
-    execFile(program, [String(kFloorPasses)], (error, stdout) => {
+    const args = [...options, '--pause-us', String(kPauseMs * 1000), String(kFloorPasses)];
+    execFile(program, args, (error, stdout) => {
       if (error) return reject(error);
       resolve(JSON.parse(stdout));
     });
   });
 }
+
+// Calls of an operation a round makes: as many readDrives as each floor's
+// passes, right after them; one of each peer, whose calls take milliseconds.
+const callsOf = (key) => (key === 'readDrives' ? kFloorPasses : 1);
 
 // Every method of the round, timed one after the other.
 async function timeRound(methods, times) {
@@ -42,10 +58,12 @@ async function timeRound(methods, times) {
       times[key].push(...answer.passes.map((ns) => ns / 1e6));
       continue;
     }
-    await new Promise((resolve) => setImmediate(resolve));
-    const start = nowMs();
-    await withTimeout(operation(), 60000, key);
-    times[key].push(nowMs() - start);
+    for (let call = 0; call < callsOf(key); ++call) {
+      await new Promise((resolve) => setTimeout(resolve, kPauseMs));
+      const start = nowMs();
+      await withTimeout(operation(), 60000, key);
+      times[key].push(nowMs() - start);
+    }
   }
 }
 
@@ -98,19 +116,23 @@ async function run() {
     readDrives: 'readDrives',
     floor: 'C floor (mountinfo, statvfs each mount, sysfs once)',
     passFloor: 'C pass floor (mountinfo; per volume open O_PATH, fstatfs, statx, close)',
+    passFloorAsync: 'C pass floor as an asynchronous call (on a kept thread, answered through epoll)',
     fsSize: 'systeminformation fsSize()',
     fsSizeBlockDevices: 'systeminformation fsSize() + blockDevices()',
     drivelist: 'drivelist.list()',
     checkDiskSpace: 'check-disk-space over the volumes',
   };
+  // The peers first, so that what they leave behind (their child processes,
+  // a cold cache) touches the floors and readDrives alike.
   const methods = {
-    readDrives,
-    floor: null,
-    passFloor: null,
     fsSize: () => si.fsSize(),
     fsSizeBlockDevices: () => Promise.all([si.fsSize(), si.blockDevices()]),
     drivelist: () => drivelist.list(),
     checkDiskSpace: () => Promise.all(volumes.volumes.map((volume) => checkDiskSpace(volume.at))),
+    floor: null,
+    passFloor: null,
+    passFloorAsync: null,
+    readDrives,
   };
   try {
     // Without volumes of its own: what every size is measured from.
@@ -119,7 +141,7 @@ async function run() {
       volumes.growTo(count);
       sizes.push(await measureSize(volumes, methods, names, readDrives));
     }
-    return { rounds: rounds(kRounds), floorPassesPerRound: kFloorPasses, sizes };
+    return { rounds: rounds(kRounds), floorPassesPerRound: kFloorPasses, pauseMs: kPauseMs, sizes };
   } finally {
     volumes.remove();
   }

@@ -42,27 +42,26 @@ void EndRequest(v8::Isolate* isolate) {
 }
 
 // The nine properties of every record, in their order.
-wv::Immortal<wv::RecordNames<9>> driveNames(std::array{
+wv::Immortal<wv::RecordArrays<9>> driveArrays(std::array{
     "path", "device", "description", "size", "readonly", "removable", "usb", "hasError", "error"});
 
-v8::Local<v8::Object> ToDriveObject(v8::Isolate* isolate, const wv::RecordObjects<9>& objects,
-                                    const driveInfo& record) {
-  return objects.Make(
-      {wv::NewUtf8(isolate, record.path), wv::NewUtf8(isolate, record.device),
-       wv::NewUtf8(isolate, record.description), v8::Number::New(isolate, record.size),
-       v8::Boolean::New(isolate, record.readonly), v8::Boolean::New(isolate, record.removable),
-       v8::Boolean::New(isolate, record.usb), v8::Boolean::New(isolate, record.hasError),
-       wv::NewUtf8(isolate, record.error)});
+void AddDriveValues(v8::Isolate* isolate, const driveInfo& record,
+                    std::vector<v8::Local<v8::Value>>& values) {
+  values.insert(values.end(),
+                {wv::NewUtf8(isolate, record.path), wv::NewUtf8(isolate, record.device),
+                 wv::NewUtf8(isolate, record.description), v8::Number::New(isolate, record.size),
+                 v8::Boolean::New(isolate, record.readonly),
+                 v8::Boolean::New(isolate, record.removable), v8::Boolean::New(isolate, record.usb),
+                 v8::Boolean::New(isolate, record.hasError), wv::NewUtf8(isolate, record.error)});
 }
 
 }  // namespace
 
-v8::Local<v8::Value> ToDriveArray(v8::Isolate* isolate, const ResponseList& records) {
-  wv::RecordObjects<9> objects(isolate, *driveNames);
-  return wv::ToArray(isolate, records,
-                     [&objects](v8::Isolate* isolate, const std::unique_ptr<driveInfo>& record) {
-                       return ToDriveObject(isolate, objects, *record);
-                     });
+v8::MaybeLocal<v8::Value> ToDriveArray(v8::Isolate* isolate, const ResponseList& records) {
+  std::vector<v8::Local<v8::Value>> values;
+  values.reserve(records.size() * 9);
+  for (const std::unique_ptr<driveInfo>& record : records) AddDriveValues(isolate, *record, values);
+  return driveArrays->Make(isolate, values);
 }
 
 // On the loop of the environment that calls, main thread or worker, so that
@@ -91,8 +90,8 @@ void DeliverToRequest(const ResponseList& records) {
   // a call made inside cb itself is still ignored. A throw from cb is
   // reported by the inner scope of the call and does not skip the end.
   node::CallbackScope deliveryScope(isolate, v8::Object::New(isolate), {0, 0});
-  v8::Local<v8::Value> argv[] = {ToDriveArray(isolate, records)};
-  callback->Call(1, argv);
+  v8::Local<v8::Value> argv[1];
+  if (ToDriveArray(isolate, records).ToLocal(&argv[0])) callback->Call(1, argv);
   EndRequest(isolate);
 }
 

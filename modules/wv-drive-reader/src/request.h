@@ -9,8 +9,9 @@
 
 namespace reader {
 
-// The array of drive objects every callback of the module gets.
-v8::Local<v8::Value> ToDriveArray(v8::Isolate* isolate, const ResponseList& records);
+// The array of drive objects every callback of the module gets; empty only
+// while the environment is being torn down.
+v8::MaybeLocal<v8::Value> ToDriveArray(v8::Isolate* isolate, const ResponseList& records);
 
 // JavaScript thread: the callback entry's request, accepted unless a request
 // is in progress, or the environment has ended; then a pass is started for it.

@@ -275,6 +275,41 @@ test('every drive object has the nine properties in order', async () => {
   }
 });
 
+// Code of the page may have put setters on the prototypes; building the
+// records must run none of them, and each record must still be plain data.
+test('records are built without running setters or methods of the prototypes', () => {
+  const result = runScriptedChild(
+    `addon.scripted.load({ volumes: [
+       { path: '/Volumes/A', attributes: { freeSize: 8e9 }, disk: { protocol: 'USB', bsdName: 'disk2s1' },
+         name: { returned: true, value: 'A' }, removable: { returned: true, value: true }, readonly: { returned: true, value: false } },
+       { path: '/Volumes/B', attributes: { error: 'gone' } },
+     ] });
+     const ran = [];
+     const trap = (name) => ({ configurable: true, set() { ran[ran.length] = name; } });
+     const names = ['path', 'device', 'description', 'size', 'readonly', 'removable', 'usb', 'hasError', 'error'];
+     const push = Array.prototype.push;
+     addon.readDrives((drives) => {
+       for (const name of names) delete Object.prototype[name];
+       for (const index of ['0', '1', '2']) delete Array.prototype[index];
+       Array.prototype.push = push;
+       const own = drives.map((drive) => Object.keys(drive).every((key) => Object.getOwnPropertyDescriptor(drive, key).writable));
+       process.stdout.write(JSON.stringify({ ran, own, drives }));
+     });
+     for (const name of names) Object.defineProperty(Object.prototype, name, trap(name));
+     for (const index of ['0', '1', '2']) Object.defineProperty(Array.prototype, index, trap('[' + index + ']'));
+     Array.prototype.push = function () { ran[ran.length] = 'push'; };`,
+    { timeout: 10000 }
+  );
+  assert.equal(result.status, 0, result.stderr);
+  const { ran, own, drives } = JSON.parse(result.stdout);
+  assert.deepEqual(ran, []);
+  assert.deepEqual(own, [true, true]);
+  assert.deepEqual(drives, [
+    drive({ path: '/Volumes/A', device: '/dev/disk2', description: 'A', size: 8e9, usb: true, removable: true }),
+    drive({ path: '/Volumes/B', hasError: true, error: 'gone' }),
+  ]);
+});
+
 // macOS: a volume that the mount table does not name as local is passed over
 // before anything is asked of it; a share whose server has gone would hold
 // the pass in any call.

@@ -48,7 +48,7 @@ wv::Immortal<wv::WatcherSet<Listing>> watchers(
         .stop = StopWatching,
         .listingWanted = WantListing,
         .same = [](const Listing& a, const Listing& b) { return a == b; },
-        .toValue = [](v8::Isolate* isolate, const Listing& listing) -> v8::Local<v8::Value> {
+        .toValue = [](v8::Isolate* isolate, const Listing& listing) -> v8::MaybeLocal<v8::Value> {
           return ToListingArray(isolate, listing);
         },
     });

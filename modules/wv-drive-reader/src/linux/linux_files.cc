@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include <wv/posix/descriptors.h>
 
@@ -96,17 +97,15 @@ std::string ReadWhole(const std::string& path) {
   std::string text;
   const wv::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return text;
+  // A buffer left as it is allocated, since the read overwrites it: a
+  // string grown for each read would first be zeroed, 64 KiB at a time.
   constexpr size_t kStep = 64 * 1024;
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kStep);
   for (;;) {
-    const size_t had = text.size();
-    text.resize(had + kStep);
-    const ssize_t got = read(fd.get(), text.data() + had, kStep);
-    if (got < 0 && errno == EINTR) {
-      text.resize(had);
-      continue;
-    }
-    text.resize(had + static_cast<size_t>(got > 0 ? got : 0));
+    const ssize_t got = read(fd.get(), buffer.get(), kStep);
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return text;
+    text.append(buffer.get(), static_cast<size_t>(got));
   }
 }
 

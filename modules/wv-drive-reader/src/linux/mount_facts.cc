@@ -1,7 +1,6 @@
 #include "src/linux/mount_facts.h"
 
-#include <iterator>
-#include <set>
+#include <algorithm>
 #include <utility>
 
 #include "src/linux/linux_files.h"
@@ -58,24 +57,21 @@ MountFactsCache::Key MountFactsCache::KeyOf(const mountinfo::Mount& mount) {
 }
 
 void MountFactsCache::KeepOnly(const std::vector<mountinfo::Mount>& table) {
-  std::set<Key> present;
-  for (const mountinfo::Mount& mount : table) present.insert(KeyOf(mount));
-  for (auto kept = facts_.begin(); kept != facts_.end();) {
-    kept = present.count(kept->first) != 0 ? std::next(kept) : facts_.erase(kept);
-  }
+  std::vector<Key> present;
+  present.reserve(table.size());
+  for (const mountinfo::Mount& mount : table) present.push_back(KeyOf(mount));
+  std::sort(present.begin(), present.end());
+  std::erase_if(facts_, [&present](const auto& kept) {
+    return !std::binary_search(present.begin(), present.end(), kept.first);
+  });
 }
 
 // A mount moved elsewhere keeps its number and device; so may another file
 // system's mount with an anonymous device number (btrfs) that the kernel gave
 // out again.
-std::shared_ptr<MountFacts> MountFactsCache::FactsOf(const mountinfo::Mount& mount,
-                                                     const std::function<MountFacts()>& make) {
-  std::shared_ptr<MountFacts>& kept = facts_[KeyOf(mount)];
-  if (!kept || kept->source != mount.source || kept->fsType != mount.fsType ||
-      kept->mountPoint != mount.mountPoint) {
-    kept = std::make_shared<MountFacts>(make());
-  }
-  return kept;
+bool MountFactsCache::MadeFor(const MountFacts& facts, const mountinfo::Mount& mount) {
+  return facts.source == mount.source && facts.fsType == mount.fsType &&
+         facts.mountPoint == mount.mountPoint;
 }
 
 }  // namespace reader::linuxfs

@@ -8,7 +8,6 @@
 #define MODULES_WV_DRIVE_READER_SRC_LINUX_MOUNT_FACTS_H_
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,13 +50,18 @@ class MountFactsCache {
   // Drops the facts of every mount that is not in table, the mount table as
   // a pass has just read it.
   void KeepOnly(const std::vector<mountinfo::Mount>& table);
-  // The kept facts of mount, or those make gives, kept from now on.
-  std::shared_ptr<MountFacts> FactsOf(const mountinfo::Mount& mount,
-                                      const std::function<MountFacts()>& make);
+  // The kept facts of mount, or those make() gives, kept from now on.
+  template <typename Make>
+  std::shared_ptr<MountFacts> FactsOf(const mountinfo::Mount& mount, Make make) {
+    std::shared_ptr<MountFacts>& kept = facts_[KeyOf(mount)];
+    if (!kept || !MadeFor(*kept, mount)) kept = std::make_shared<MountFacts>(make());
+    return kept;
+  }
 
  private:
   using Key = std::tuple<unsigned, unsigned, unsigned>;
   static Key KeyOf(const mountinfo::Mount& mount);
+  static bool MadeFor(const MountFacts& facts, const mountinfo::Mount& mount);
 
   std::string root_;
   std::map<Key, std::shared_ptr<MountFacts>> facts_;

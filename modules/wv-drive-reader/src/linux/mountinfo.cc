@@ -1,5 +1,6 @@
 #include "src/linux/mountinfo.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace reader::mountinfo {
@@ -44,17 +45,22 @@ bool ParseDevice(std::string_view text, unsigned* major, unsigned* minor) {
 }  // namespace
 
 std::string DecodeOctalEscapes(std::string_view text) {
-  if (text.find('\\') == std::string_view::npos) return std::string(text);
   std::string decoded;
   decoded.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && text.size() - i >= 4 && text[i + 1] >= '0' && text[i + 1] <= '3' &&
-        IsOctalDigit(text[i + 2]) && IsOctalDigit(text[i + 3])) {
-      decoded.push_back(static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 +
-                                          (text[i + 3] - '0')));
-      i += 3;
+  // The runs between backslashes are taken whole.
+  for (size_t at = 0; at < text.size();) {
+    const size_t backslash = std::min(text.find('\\', at), text.size());
+    decoded.append(text.substr(at, backslash - at));
+    if (backslash == text.size()) break;
+    const std::string_view escape = text.substr(backslash, 4);
+    if (escape.size() == 4 && escape[1] >= '0' && escape[1] <= '3' && IsOctalDigit(escape[2]) &&
+        IsOctalDigit(escape[3])) {
+      decoded.push_back(
+          static_cast<char>((escape[1] - '0') * 64 + (escape[2] - '0') * 8 + (escape[3] - '0')));
+      at = backslash + 4;
     } else {
-      decoded.push_back(text[i]);
+      decoded.push_back('\\');
+      at = backslash + 1;
     }
   }
   return decoded;

@@ -19,6 +19,7 @@ inline v8::Local<v8::String> NewUtf8(v8::Isolate* isolate, const char* text) {
 }
 
 inline v8::Local<v8::String> NewUtf8(v8::Isolate* isolate, const std::string& text) {
+  if (text.empty()) return v8::String::Empty(isolate);
   return v8::String::NewFromUtf8(isolate, text.data(), v8::NewStringType::kNormal,
                                  static_cast<int>(text.size()))
       .ToLocalChecked();
@@ -62,75 +63,74 @@ class ObjectBuilder {
   v8::Local<v8::Object> object_;
 };
 
-// The property names of one kind of record, made once for the environment
-// that loads the module, internalized: the form V8 keeps property names in,
-// so no object of the kind looks them up in V8's string table again. Meant to
-// be held in an Immortal (wv/immortal.h): the names are released as that
-// environment ends, while its isolate still lives, where a v8::Global's
-// destructor would reach into a V8 gone by then.
+// The arrays of records of one kind: plain objects, each with its
+// properties in the names' order, defined as own data properties (no setter
+// of Object.prototype runs), each object made afresh. They are built by one
+// small function, compiled once for the environment that loads the module,
+// whose object literal V8 makes from one kept shape in a single step, where
+// the API would add each property through a shape transition of its own (a
+// record of nine properties costs about 1.6 µs more through the API). A
+// v8::Object::Clone of a model record would be as quick but shares the boxes
+// in which a shape keeps numbers that need a double, so a size set in one
+// record would show in the record it was copied from.
+//
+// Names are plain identifiers (never "__proto__", which a literal takes as
+// the prototype). Meant to be held in an Immortal (wv/immortal.h): the
+// function is released as that environment ends, while its isolate still
+// lives, where a v8::Global's destructor would reach into a V8 gone by then.
 template <size_t N>
-class RecordNames {
+class RecordArrays {
  public:
-  explicit RecordNames(const std::array<const char*, N>& texts) : texts_(texts) {}
-  RecordNames(const RecordNames&) = delete;
-  RecordNames& operator=(const RecordNames&) = delete;
+  explicit RecordArrays(const std::array<const char*, N>& names) : source_(MakerSource(names)) {}
+  RecordArrays(const RecordArrays&) = delete;
+  RecordArrays& operator=(const RecordArrays&) = delete;
 
-  // JavaScript thread of that environment.
-  std::array<v8::Local<v8::String>, N> Get(v8::Isolate* isolate) {
-    if (!made_) Make(isolate);
-    std::array<v8::Local<v8::String>, N> names;
-    for (size_t i = 0; i < N; ++i) names[i] = names_[i].Get(isolate);
-    return names;
+  // JavaScript thread of that environment. values: N for each record, in the
+  // names' order, record after record. Empty only while the environment is
+  // being torn down (a terminated worker runs no JavaScript).
+  v8::MaybeLocal<v8::Value> Make(v8::Isolate* isolate, std::vector<v8::Local<v8::Value>>& values) {
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    if (maker_.IsEmpty() && !Compile(isolate, context)) return {};
+    v8::Local<v8::Value> flat = v8::Array::New(isolate, values.data(), values.size());
+    return maker_.Get(isolate)->Call(context, v8::Undefined(isolate), 1, &flat);
   }
 
  private:
-  void Make(v8::Isolate* isolate) {
+  // Each record's object goes where its first value was, and the array is
+  // cut to the records: nothing but the array's own elements is written, so
+  // no setter that code of the page may have put on Array.prototype runs, as
+  // a push or a fresh array's holes would run one. A slot is overwritten only
+  // once its value has been read.
+  static std::string MakerSource(const std::array<const char*, N>& names) {
+    std::string literal;
     for (size_t i = 0; i < N; ++i) {
-      names_[i].Reset(isolate,
-                      v8::String::NewFromUtf8(isolate, texts_[i], v8::NewStringType::kInternalized)
-                          .ToLocalChecked());
+      literal += std::string(i ? ", " : "") + names[i] + ": values[i + " + std::to_string(i) + "]";
     }
+    const std::string size = std::to_string(N);
+    std::string source = "(function (values) {\n  'use strict';\n";
+    source += "  const count = values.length / " + size + ";\n";
+    source += "  for (let record = 0, i = 0; record < count; ++record, i += " + size + ") {\n";
+    source += "    values[record] = { " + literal + " };\n";
+    source += "  }\n  values.length = count;\n  return values;\n})";
+    return source;
+  }
+
+  bool Compile(v8::Isolate* isolate, v8::Local<v8::Context> context) {
+    v8::Local<v8::Script> script;
+    v8::Local<v8::Value> maker;
+    if (!v8::Script::Compile(context, NewUtf8(isolate, source_)).ToLocal(&script) ||
+        !script->Run(context).ToLocal(&maker) || !maker->IsFunction()) {
+      return false;
+    }
+    maker_.Reset(isolate, maker.As<v8::Function>());
     node::AddEnvironmentCleanupHook(isolate, Release, this);
-    made_ = true;
+    return true;
   }
 
-  static void Release(void* argument) {
-    auto* names = static_cast<RecordNames*>(argument);
-    for (v8::Global<v8::String>& name : names->names_) name.Reset();
-    names->made_ = false;
-  }
+  static void Release(void* argument) { static_cast<RecordArrays*>(argument)->maker_.Reset(); }
 
-  const std::array<const char*, N> texts_;
-  std::array<v8::Global<v8::String>, N> names_;
-  bool made_ = false;
-};
-
-// The objects of records of one kind, each with its properties in the
-// names' order, defined as own data properties: no setter of
-// Object.prototype runs. Each object is made afresh, never copied from
-// another (v8::Object::Clone): a copy shares the boxes in which its shape
-// keeps numbers that need a double, so a size set in one record would show
-// in the record it was copied from.
-template <size_t N>
-class RecordObjects {
- public:
-  RecordObjects(v8::Isolate* isolate, RecordNames<N>& names)
-      : context_(isolate->GetCurrentContext()), isolate_(isolate), names_(names.Get(isolate)) {}
-
-  // values: one for each name, in the names' order.
-  v8::Local<v8::Object> Make(const std::array<v8::Local<v8::Value>, N>& values) const {
-    v8::Local<v8::Object> object = v8::Object::New(isolate_);
-    for (size_t i = 0; i < N; ++i) {
-      // Whether the definition reports true is not examined.
-      object->CreateDataProperty(context_, names_[i], values[i]).FromMaybe(false);
-    }
-    return object;
-  }
-
- private:
-  const v8::Local<v8::Context> context_;
-  v8::Isolate* const isolate_;
-  const std::array<v8::Local<v8::String>, N> names_;
+  const std::string source_;
+  v8::Global<v8::Function> maker_;
 };
 
 // toObject(isolate, record) gives the object of one record.

@@ -42,7 +42,8 @@ struct WatchPlatform {
   void (*listingWanted)();
   // Whether two listings tell a watcher the same.
   bool (*same)(const Listing& a, const Listing& b);
-  v8::Local<v8::Value> (*toValue)(v8::Isolate* isolate, const Listing& listing);
+  // Empty only while the environment is being torn down.
+  v8::MaybeLocal<v8::Value> (*toValue)(v8::Isolate* isolate, const Listing& listing);
 };
 
 // Touched on the JavaScript thread of the environment that started the first
@@ -149,8 +150,8 @@ void WatcherSet<Listing>::Tell(Listing listing) {
     if (watcher->callback.IsEmpty() || watcher->told == number) continue;
     watcher->told = number;
     v8::HandleScope scope(isolate);
-    v8::Local<v8::Value> argv[] = {platform_.toValue(isolate, listing)};
-    watcher->callback.Call(1, argv);
+    v8::Local<v8::Value> argv[1];
+    if (platform_.toValue(isolate, listing).ToLocal(&argv[0])) watcher->callback.Call(1, argv);
   }
   // Unless the callbacks have stopped every watcher, which forgets it.
   if (!running_.empty()) told_ = std::move(listing);
