@@ -137,6 +137,7 @@ System Resolved(const System& given) {
 std::vector<mountinfo::Mount> ReadMountTable(const std::string& root) {
   std::vector<mountinfo::Mount> mounts;
   const std::string table = ReadWhole(root + "/proc/self/mountinfo");
+  mounts.reserve(static_cast<size_t>(std::count(table.begin(), table.end(), '\n')) + 1);
   for (std::string_view rest = table; !rest.empty();) {
     const size_t end = std::min(rest.find('\n'), rest.size());
     if (std::optional<mountinfo::Mount> mount = mountinfo::ParseLine(rest.substr(0, end))) {
