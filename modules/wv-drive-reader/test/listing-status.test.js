@@ -133,11 +133,23 @@ test('macOS: the visible volumes have nothing to judge; the reason is the rule',
 
 test('production on this machine: every mount of its table, the volumes named, and no file system asked', { skip }, async () => {
   const reader = require('..');
-  const table = fs.readFileSync('/proc/self/mountinfo', 'utf8').trim().split('\n');
-  const status = reader.driveListingStatus();
+  // Other tests of the run mount and unmount volumes of their own: the
+  // answers are judged on a round the mount table stayed the same through.
+  const readTable = () => fs.readFileSync('/proc/self/mountinfo', 'utf8');
+  let round;
+  for (let attempt = 0; attempt < 20; ++attempt) {
+    const before = readTable();
+    const status = reader.driveListingStatus();
+    const drives = await new Promise((resolve) => reader.readDrives(resolve));
+    if (readTable() === before) {
+      round = { table: before.trim().split('\n'), status, drives };
+      break;
+    }
+  }
+  assert.ok(round, 'the mount table changed during each of 20 rounds');
+  const { table, status, drives } = round;
   assert.equal(status.mounts.length, table.length);
   assert.equal(status.mounts.filter((m) => m.passedOver === 'the root volume').length, 1);
-  const drives = await new Promise((resolve) => reader.readDrives(resolve));
   // Every listed volume is one the status names as asked.
   const asked = new Set(status.mounts.filter((m) => m.passedOver === '').map((m) => m.path));
   for (const drive of drives) assert.ok(asked.has(drive.path), `${drive.path} listed but not named`);
