@@ -11,7 +11,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 seconds=${1:-25}
 [ $# -gt 0 ] && shift
-work=${WV_FUZZ_WORK:-${TMPDIR:-/tmp}/wv-fuzz}
+# A folder of this run's own, so that runs from two checkouts at once keep
+# apart; removed after a run that found nothing, unless it was given.
+work=${WV_FUZZ_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/wv-fuzz.XXXXXX")}
 cxx=${CXX_FUZZ:-clang++}
 
 targets=${*:-url_encode wide_round_trip key_reader mountinfo json}
@@ -48,3 +50,4 @@ for target in $targets; do
     }
   grep -E '^stat::number_of_executed_units' "$work/$target.log" | sed "s/^/fuzz: $target /"
 done
+[ -n "${WV_FUZZ_WORK:-}" ] || rm -rf "$work"

@@ -19,7 +19,14 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 modules=$repo/modules
-work=${WV_TSAN_WORK:-${TMPDIR:-/tmp}/wv-tsan}
+# A folder of this run's own, so that runs from two checkouts at once keep
+# apart; removed at the end unless it was given.
+if [ -n "${WV_TSAN_WORK:-}" ]; then
+  work=$WV_TSAN_WORK
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/wv-tsan.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+fi
 cxx=${CXX_TSAN:-clang++}
 frame_include=$modules/wv-native-frame/include
 mailbox=$frame_include/wv/loop_mailbox.h
