@@ -310,6 +310,21 @@ test('records are built without running setters or methods of the prototypes', (
   ]);
 });
 
+// The records' maker is compiled by the module: an application that forbids
+// code made from strings (Node's flag, as a page's policy would) or runs V8
+// without its compilers still gets its records.
+for (const flag of ['--disallow-code-generation-from-strings', '--jitless']) {
+  test(`records are delivered under ${flag}`, () => {
+    const result = runScriptedChild(
+      `addon.scripted.load({ volumes: [volume('/Volumes/A')] });
+       addon.readDrives((drives) => process.stdout.write(JSON.stringify(drives.map((drive) => drive.path))));`,
+      { timeout: 10000, nodeFlags: [flag] }
+    );
+    assert.equal(result.status, 0, result.stderr);
+    assert.equal(result.stdout, '["/Volumes/A"]');
+  });
+}
+
 // macOS: a volume that the mount table does not name as local is passed over
 // before anything is asked of it; a share whose server has gone would hold
 // the pass in any call.
