@@ -63,9 +63,9 @@ function volumeRows(answer) {
     const ours = perVolume('readDrives');
     const floor = perVolume('floor');
     const passFloor = perVolume('passFloor');
-    const floors = ['readDrives', 'floor', 'passFloor', 'passFloorAsync'];
+    const notPeers = ['readDrives', 'floor', 'passFloor', 'passFloorAsync'];
     const peers = Object.keys(largest.rows)
-      .filter((key) => !floors.includes(key))
+      .filter((key) => !notPeers.includes(key))
       .map((key) => `${largest.rows[key].name} ${us(perVolume(key))}`);
     const figure = `${times(ours / floor)} the floor's ${us(floor)}, ${times(ours / passFloor)} the pass floor's ${us(passFloor)}`;
     rows.push({
