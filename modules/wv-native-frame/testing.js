@@ -235,6 +235,18 @@ function startXvfb(display = null, { auth = null } = {}) {
   });
 }
 
+// A display far above those Xvfb -displayfd picks (the lowest free), for a
+// test whose server is down for a while: the servers of tests running
+// meanwhile do not take its number. Spread by process, so that two such
+// tests at once rarely meet on one.
+function unusedHighDisplay() {
+  for (let step = 0; step < 1000; ++step) {
+    const number = 500 + ((process.pid + step) % 1000);
+    if (!fs.existsSync(`/tmp/.X11-unix/X${number}`) && !fs.existsSync(`/tmp/.X${number}-lock`)) return `:${number}`;
+  }
+  throw new Error('no display number from 500 to 1499 is free');
+}
+
 // An X authority file (XAUTHORITY) with one MIT-MAGIC-COOKIE-1 entry for
 // this host's local displays of that number; the cookie's 16 bytes, hex.
 function authorityFile(file, display, cookieHex) {
@@ -374,6 +386,7 @@ module.exports = {
   endedChild,
   xvfbMissing,
   startXvfb,
+  unusedHighDisplay,
   authorityFile,
   stopXvfb,
   stopAllXvfb,

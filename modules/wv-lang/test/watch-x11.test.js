@@ -8,13 +8,13 @@
 // starts and stops.
 const assert = require('node:assert/strict');
 const { execFile, spawn } = require('node:child_process');
-const fs = require('node:fs');
 const path = require('node:path');
 const { test, childEnv,
   runNodeScript,
   xvfbMissing,
   startXvfb,
   stopXvfb,
+  unusedHighDisplay,
   stopAllXvfb,
   useLayouts, } = require('wv-native-frame/testing');
 
@@ -95,14 +95,6 @@ test('several watchers on one server: each told, one stopped from inside its cal
   assert.deepEqual(await kept.next(), listing(['English (US)', 'German'], 0));
   assert.deepEqual(stoppedIn, [listing(['English (US)', 'German'], 0), listing(['English (US)', 'German'], 1)]);
 });
-
-// A display far above those Xvfb -displayfd picks (the lowest free), so that
-// the servers of tests running meanwhile do not take it while it is down.
-function unusedHighDisplay() {
-  for (let number = 500 + (process.pid % 400); ; number += 1) {
-    if (!fs.existsSync(`/tmp/.X11-unix/X${number}`) && !fs.existsSync(`/tmp/.X${number}-lock`)) return `:${number}`;
-  }
-}
 
 test('the server killed and started again on the same display: [] once, then the new server\'s list', { ...LIMIT, skip }, async (t) => {
   const server = await startXvfb(unusedHighDisplay());

@@ -16,6 +16,7 @@ const { test, childEnv,
   startXvfb,
   stopXvfb: stopServer,
   stopAllXvfb,
+  unusedHighDisplay,
   useLayouts, } = require('wv-native-frame/testing');
 
 const { startFakeXServer, startXkbRewritingProxy } = require('./fixtures/fake-x-server');
@@ -103,7 +104,7 @@ test('the group count comes from the server: one layout twice is one group or tw
 });
 
 test('a server that dies between two calls: an empty listing, then a new server on that display is found', { ...LIMIT, skip: skipX }, async () => {
-  const server = await startXvfb();
+  const server = await startXvfb(unusedHighDisplay());
   useLayouts(server.display, 'us,de');
   assert.equal(listOn(server.display).length, 2);
   await stopServer(server);
