@@ -113,14 +113,11 @@ static int RunPass(struct Pass* pass, const char* mountinfo, const char* sysRoot
 
 int main(int argc, char** argv) {
   const struct FloorOptions options = ParseFloorOptions(argc, argv);
-  const int given = argc - options.rest;
-  char** args = argv + options.rest;
-  const int passes = given > 0 ? atoi(args[0]) : 100;
-  const char* mountinfo = given > 1 ? args[1] : "/proc/self/mountinfo";
-  const char* sysRoot = given > 2 ? args[2] : "/sys";
+  const char* mountinfo = options.mountinfo;
+  const char* sysRoot = options.rest < argc ? argv[options.rest] : "/sys";
   static struct Pass pass;
   printf("{\"passes\":[");
-  for (int i = 0; i < passes; ++i) {
+  for (int i = 0; i < options.passes; ++i) {
     PauseBeforePass(&options);
     const long long start = NowNs();
     if (RunPass(&pass, mountinfo, sysRoot) != 0) {

@@ -28,6 +28,8 @@ static inline void Unescape(char* text) {
   *out = '\0';
 }
 
+// The command line both floors share:
+//   [--pause-us N] [--hand-off] <passes> [mountinfo-file] [more...]
 struct FloorOptions {
   // How long each pass waits before it starts, untimed: a pass after a
   // pause meets cold caches and sleeping CPUs, as a call made now and then
@@ -36,13 +38,14 @@ struct FloorOptions {
   // The pass floor only: each pass runs on a thread of its own, kept from
   // pass to pass, and answers this one, as an asynchronous call does.
   int handOff;
-  // The first argument that is not an option.
+  int passes;
+  const char* mountinfo;
+  // The first argument after the mountinfo file, if there is one.
   int rest;
 };
 
-// Options stand before the other arguments: --pause-us N, --hand-off.
 static inline struct FloorOptions ParseFloorOptions(int argc, char** argv) {
-  struct FloorOptions options = {0, 0, 1};
+  struct FloorOptions options = {0, 0, 100, "/proc/self/mountinfo", 1};
   for (; options.rest < argc; ++options.rest) {
     const char* option = argv[options.rest];
     if (strcmp(option, "--pause-us") == 0 && options.rest + 1 < argc) {
@@ -53,6 +56,8 @@ static inline struct FloorOptions ParseFloorOptions(int argc, char** argv) {
       break;
     }
   }
+  if (options.rest < argc) options.passes = atoi(argv[options.rest++]);
+  if (options.rest < argc) options.mountinfo = argv[options.rest++];
   return options;
 }
 

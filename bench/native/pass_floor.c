@@ -129,10 +129,7 @@ static int RunHandedOffPass(struct HandOff* handOff) {
 
 int main(int argc, char** argv) {
   const struct FloorOptions options = ParseFloorOptions(argc, argv);
-  const int given = argc - options.rest;
-  char** args = argv + options.rest;
-  const int passes = given > 0 ? atoi(args[0]) : 100;
-  const char* mountinfo = given > 1 ? args[1] : "/proc/self/mountinfo";
+  const char* mountinfo = options.mountinfo;
   static struct HandOff handOff;
   struct Pass* pass = &handOff.pass;
   if (options.handOff && StartHandOff(&handOff, mountinfo) != 0) {
@@ -140,7 +137,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   printf("{\"passes\":[");
-  for (int i = 0; i < passes; ++i) {
+  for (int i = 0; i < options.passes; ++i) {
     PauseBeforePass(&options);
     const long long start = NowNs();
     if ((options.handOff ? RunHandedOffPass(&handOff) : RunPass(pass, mountinfo)) != 0) {
