@@ -42,26 +42,22 @@ void EndRequest(v8::Isolate* isolate) {
 }
 
 // The nine properties of every record, in their order.
-wv::Immortal<wv::RecordArrays<9>> driveArrays(std::array{
+using DriveArrays = wv::RecordArrays<9>;
+wv::Immortal<DriveArrays> driveArrays(std::array{
     "path", "device", "description", "size", "readonly", "removable", "usb", "hasError", "error"});
 
-void AddDriveValues(v8::Isolate* isolate, const driveInfo& record,
-                    std::vector<v8::Local<v8::Value>>& values) {
-  values.insert(values.end(),
-                {wv::NewUtf8(isolate, record.path), wv::NewUtf8(isolate, record.device),
-                 wv::NewUtf8(isolate, record.description), v8::Number::New(isolate, record.size),
-                 v8::Boolean::New(isolate, record.readonly),
-                 v8::Boolean::New(isolate, record.removable), v8::Boolean::New(isolate, record.usb),
-                 v8::Boolean::New(isolate, record.hasError), wv::NewUtf8(isolate, record.error)});
+DriveArrays::Values DriveValues(v8::Isolate* isolate, const std::unique_ptr<driveInfo>& record) {
+  return {wv::NewUtf8(isolate, record->path),          wv::NewUtf8(isolate, record->device),
+          wv::NewUtf8(isolate, record->description),   v8::Number::New(isolate, record->size),
+          v8::Boolean::New(isolate, record->readonly), v8::Boolean::New(isolate, record->removable),
+          v8::Boolean::New(isolate, record->usb),      v8::Boolean::New(isolate, record->hasError),
+          wv::NewUtf8(isolate, record->error)};
 }
 
 }  // namespace
 
 v8::MaybeLocal<v8::Value> ToDriveArray(v8::Isolate* isolate, const ResponseList& records) {
-  std::vector<v8::Local<v8::Value>> values;
-  values.reserve(records.size() * 9);
-  for (const std::unique_ptr<driveInfo>& record : records) AddDriveValues(isolate, *record, values);
-  return driveArrays->Make(isolate, values);
+  return driveArrays->Make(isolate, records, DriveValues);
 }
 
 // On the loop of the environment that calls, main thread or worker, so that

@@ -81,16 +81,27 @@ class ObjectBuilder {
 template <size_t N>
 class RecordArrays {
  public:
+  // One record's values, in the names' order.
+  using Values = std::array<v8::Local<v8::Value>, N>;
+
   explicit RecordArrays(const std::array<const char*, N>& names) : source_(MakerSource(names)) {}
   RecordArrays(const RecordArrays&) = delete;
   RecordArrays& operator=(const RecordArrays&) = delete;
 
-  // JavaScript thread of that environment. values: N for each record, in the
-  // names' order, record after record. Empty only while the environment is
-  // being torn down (a terminated worker runs no JavaScript).
-  v8::MaybeLocal<v8::Value> Make(v8::Isolate* isolate, std::vector<v8::Local<v8::Value>>& values) {
+  // JavaScript thread of that environment. toValues(isolate, record) gives
+  // a record's Values. Empty only while the environment is being torn down
+  // (a terminated worker runs no JavaScript).
+  template <typename Record, typename ToValues>
+  v8::MaybeLocal<v8::Value> Make(v8::Isolate* isolate, const std::vector<Record>& records,
+                                 ToValues toValues) {
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
     if (maker_.IsEmpty() && !Compile(isolate, context)) return {};
+    std::vector<v8::Local<v8::Value>> values;
+    values.reserve(records.size() * N);
+    for (const Record& record : records) {
+      const Values recordValues = toValues(isolate, record);
+      values.insert(values.end(), recordValues.begin(), recordValues.end());
+    }
     v8::Local<v8::Value> flat = v8::Array::New(isolate, values.data(), values.size());
     return maker_.Get(isolate)->Call(context, v8::Undefined(isolate), 1, &flat);
   }
